@@ -1,0 +1,51 @@
+#pragma once
+
+#include "circulation/returndesk.h"
+
+namespace qandor {
+
+// One row of the renewal list.
+struct RenewRow {
+    qint64 id = 0;
+    QString bookNum, title, isbn, className;
+    QDate lent, due;
+    int loanDays = 0;          // the period of the type the loan names
+    bool renewedToday = false; // once per calendar day
+    bool ticked = false;
+};
+
+struct RenewOutcome : DeskOutcome {
+    int renewed = 0;
+    QString refusedBook;
+};
+
+// The rules of the renewal screen (TfrmReletBook). The new due date counts
+// from the day of renewal; each renewal is recorded and counts as a loan.
+class RenewDesk : public DeskBase {
+public:
+    using DeskBase::DeskBase;
+
+    DeskOutcome loadOpenLoans(const QString &text, LoanLookup kind);
+    const std::optional<LoanReader> &reader() const { return m_reader; }
+    const QList<RenewRow> &rows() const { return m_rows; }
+
+    // A tick on a book renewed today is taken off again with the once-a-day message.
+    DeskOutcome setTicked(int row, bool ticked);
+    DeskOutcome tickAll();   // skips books renewed today
+    DeskOutcome untickAll();
+    int tickedCount() const;
+
+    // Renews the ticked loans in one transaction; the once-a-day rule and the
+    // loan being still open are checked again on the locked loan rows.
+    RenewOutcome renewBooks();
+
+    void reset();
+
+    bool renewedToday(const QString &bookNum) const;
+
+private:
+    std::optional<LoanReader> m_reader;
+    QList<RenewRow> m_rows;
+};
+
+} // namespace qandor
