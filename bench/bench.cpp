@@ -6,7 +6,7 @@
 //   qandor-bench --server --dbname bench_small --label "PostgreSQL 小"
 #include "data/database.h"
 #include "data/schema.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include "app/hub.h"
 #include "app/loginlogic.h"
 #include "circulation/lendingdesk.h"
@@ -109,8 +109,8 @@ QStringList sample(Database &db, const QString &sql, int n, quint64 seed)
 // so a refused step shows in the output instead of being timed as if done.
 class BenchSink final : public MessageSink {
 public:
-    void showMsg(const QString &text, const QString &) override { last = text; }
-    bool askMsg(const QString &, const QString &) override { return true; }
+    void show(const QString &text, MessageKind) override { last = text; }
+    bool ask(const QString &, QuestionKind) override { return true; }
     void showError(const QString &text, const QString &) override { last = text; }
     QString last;
 };
@@ -125,7 +125,7 @@ void startUp(const Options &o, const QString &iniPath)
         throw std::runtime_error("数据库为空");
     BenchSink sink;
     Hub hub(&sink);
-    hub.IniIo.setIniFilePath(iniPath);
+    hub.ini.setIniFilePath(iniPath);
     hub.useDatabase(db.get());
     LoginLogic(hub).runStartup(o.today);
 }
@@ -173,14 +173,13 @@ int run(const Options &o, const QString &label)
     const qint64 maxId = d.scalar(s("select max(ID) from 图书借阅信息")).toLongLong();
 
     BenchSink sink;
-    TBast bast(&d, &sink);
     h.measure(s("调出读者（借书台：读者与类型、未还数、预定）"), [&](int i) {
-        LendingDesk desk(bast, s("超级用户"));
+        LendingDesk desk(d, sink, s("超级用户"));
         desk.setToday(o.today);
         require(desk.loadReader(readers.at(i % readers.size())).ok, sink, "调出读者");
     });
     // Adding a book to the lending list: the copy search of the desk.
-    LendingDesk adder(bast, s("超级用户"));
+    LendingDesk adder(d, sink, s("超级用户"));
     adder.setToday(o.today);
     require(adder.loadReader(lenders.at(0)).ok, sink, "调出读者");
     const auto add = [&](const QString &text, BookSearch kind) {
@@ -195,7 +194,7 @@ int run(const Options &o, const QString &label)
     // then an inner one, and the library stays as generated.
     h.measure(s("借出一本图书（调出读者、按编号添加、借出；回滚）"), [&](int i) {
         Transaction outer(d);
-        LendingDesk desk(bast, s("超级用户"));
+        LendingDesk desk(d, sink, s("超级用户"));
         desk.setToday(o.today);
         require(desk.loadReader(lenders.at(i % lenders.size())).ok, sink, "调出读者");
         desk.clearPending(); // reservations of the reader are not part of this action
@@ -204,7 +203,7 @@ int run(const Options &o, const QString &label)
     });
     h.measure(s("归还一本图书（调出未还与费用、归还；回滚）"), [&](int i) {
         Transaction outer(d);
-        ReturnDesk desk(bast, s("超级用户"));
+        ReturnDesk desk(d, sink, s("超级用户"));
         desk.setToday(o.today);
         require(desk.loadOpenLoans(holders.at(i % holders.size()), LoanLookup::Reader).ok, sink, "调出未还");
         desk.setTicked(0, true);
@@ -212,7 +211,7 @@ int run(const Options &o, const QString &label)
     });
     h.measure(s("续借一本图书（调出未还、续借；回滚）"), [&](int i) {
         Transaction outer(d);
-        RenewDesk desk(bast, s("超级用户"));
+        RenewDesk desk(d, sink, s("超级用户"));
         desk.setToday(o.today);
         require(desk.loadOpenLoans(holders.at(i % holders.size()), LoanLookup::Reader).ok, sink, "调出未还");
         desk.untickAll();

@@ -59,33 +59,32 @@ QString withoutDashes(const QString &s)
 
 } // namespace
 
-void UpgradeDatabase(TBast &bast, TIniIo &ini, const ProgressFn &progress)
+void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
 {
-    Database &db = *bast.database();
-    const bool isbnConverted = ini.ReadBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"));
+    const bool isbnConverted = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"));
     Transaction tx(db);
 
     // 1-2
-    bast.CreateTableIfMissing(QStringLiteral("ZTR_FLAG"), QStringLiteral("id*int identity(1,1)|mark*nvarchar(50) NULL|name*nvarchar(225) NULL|"));
+    Schema::createTableIfMissing(db, QStringLiteral("ZTR_FLAG"), QStringLiteral("id*int identity(1,1)|mark*nvarchar(50) NULL|name*nvarchar(225) NULL|"));
     if (!db.exec(QStringLiteral("select id from ZTR_FLAG") + db.dialect().limit(1), {}, "UpgradeDatabase").next())
         db.exec(QStringLiteral("insert into ZTR_FLAG (mark,name) select 分类号,分类名 from 书籍类别 where 父类=0"), {}, "UpgradeDatabase");
     // 3-5
-    bast.AddMissingColumns(QStringLiteral("图书资料"), QStringLiteral("批次*nvarchar(50) NULL"));
-    bast.AddMissingColumns(QStringLiteral("图书资料"), QStringLiteral("ISBN*nvarchar(50) NULL"));
+    Schema::addMissingColumns(db, QStringLiteral("图书资料"), QStringLiteral("批次*nvarchar(50) NULL"));
+    Schema::addMissingColumns(db, QStringLiteral("图书资料"), QStringLiteral("ISBN*nvarchar(50) NULL"));
     convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 图书资料 where ISBN is NULL order by id")),
-                QStringLiteral("update 图书资料 set ISBN=? where id=?"), IsbnTo13, false, progress);
+                QStringLiteral("update 图书资料 set ISBN=? where id=?"), isbnTo13, false, progress);
     // 6-7
-    bast.AddMissingColumns(QStringLiteral("期刊资料"), QStringLiteral("ISSN*nvarchar(50) NULL"));
+    Schema::addMissingColumns(db, QStringLiteral("期刊资料"), QStringLiteral("ISSN*nvarchar(50) NULL"));
     convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 期刊资料 where ISSN is NULL order by id")),
                 QStringLiteral("update 期刊资料 set ISSN=? where id=?"), withoutDashes, false, progress);
     // 8-12
-    bast.CreateTableIfMissing(QStringLiteral("Magazine"),
+    Schema::createTableIfMissing(db, QStringLiteral("Magazine"),
                               QStringLiteral("id*int identity(1,1)|期刊名称*nvarchar(225) NULL|ISSN*nvarchar(50) NULL|标准ISSN*nvarchar(50) NULL|"
                                              "刊期类别*nvarchar(50) NULL|分类号*nvarchar(50) NULL|分类名*nvarchar(225) NULL|"
                                              "主编信息*nvarchar(100) NULL|定价*money default 0|出版社*nvarchar(50) NULL|"
                                              "出版地*nvarchar(50) NULL|开本*nvarchar(50) NULL|语种*nvarchar(50) NULL|同步*bit default ")
                                   + F + QStringLiteral("|封面*Image|"));
-    bast.CreateTableIfMissing(QStringLiteral("Book"),
+    Schema::createTableIfMissing(db, QStringLiteral("Book"),
                               QStringLiteral("id*int identity(1,1)|图书名称*nvarchar(225) NULL|ISBN*nvarchar(50) NULL|标准ISBN*nvarchar(50) NULL|"
                                              "分类号*nvarchar(50) NULL|分类名*nvarchar(225) NULL|作者信息*nvarchar(255) NULL|"
                                              "定价*money default 0|出版社*nvarchar(50) NULL|出版地*nvarchar(50) NULL|"
@@ -93,27 +92,27 @@ void UpgradeDatabase(TBast &bast, TIniIo &ini, const ProgressFn &progress)
                                              "语种*nvarchar(50) NULL|配送物品*nvarchar(50) NULL|所属丛书*nvarchar(255) NULL|"
                                              "内容简介*text NULL|同步*bit default ")
                                   + F + QStringLiteral("|封面*Image|"));
-    bast.AddMissingColumns(QStringLiteral("用户管理"), QStringLiteral("期刊Marc数据导入*bit default ") + T);
-    bast.CreateTableIfMissing(QStringLiteral("placard"), QStringLiteral("id*int identity(1,1)|公告内容*text NULL|公告时间*datetime NULL"));
-    bast.CreateTableIfMissing(QStringLiteral("预定记录"),
+    Schema::addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("期刊Marc数据导入*bit default ") + T);
+    Schema::createTableIfMissing(db, QStringLiteral("placard"), QStringLiteral("id*int identity(1,1)|公告内容*text NULL|公告时间*datetime NULL"));
+    Schema::createTableIfMissing(db, QStringLiteral("预定记录"),
                               QStringLiteral("id*int identity(1,1)|读者编号*nvarchar(50) NULL|读者姓名*nvarchar(50) NULL|"
                                              "书籍编号*nvarchar(50) NULL|书籍名称*nvarchar(50) NULL|类型*nvarchar(50) NULL|"
                                              "预定日期*datetime NULL|状态*nvarchar(50) NULL"));
     // 13: the one-time conversion of every ISBN
     if (!isbnConverted)
         convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 图书资料 order by id")),
-                    QStringLiteral("update 图书资料 set ISBN=? where id=?"), IsbnTo13, true, progress);
+                    QStringLiteral("update 图书资料 set ISBN=? where id=?"), isbnTo13, true, progress);
     // 14-17
-    bast.AddMissingColumns(QStringLiteral("读者类型"), QStringLiteral("包租*bit default ") + F + QStringLiteral("|包租金*money default 0|包租量*int default 0"));
-    bast.CreateTableIfMissing(QStringLiteral("包租充值"),
+    Schema::addMissingColumns(db, QStringLiteral("读者类型"), QStringLiteral("包租*bit default ") + F + QStringLiteral("|包租金*money default 0|包租量*int default 0"));
+    Schema::createTableIfMissing(db, QStringLiteral("包租充值"),
                               QStringLiteral("id*int identity(1,1)|状态*nvarchar(20) NULL|读者编号*nvarchar(50) NULL|姓名*nvarchar(20) NULL|"
                                              "性别*nvarchar(10) NULL|读者类型*nvarchar(20) NULL|充值日期*datetime NULL|"
                                              "充值金额*money default 0|包租量*int default 0|可用量*int default 0|"
                                              "已用量*int default 0|生效日期*datetime NULL|失效日期*datetime NULL|"
                                              "备注*nvarchar(255) NULL|操作员*nvarchar(20) NULL"));
-    bast.AddMissingColumns(QStringLiteral("读者资料"),
+    Schema::addMissingColumns(db, QStringLiteral("读者资料"),
                            QStringLiteral("当前包租量*int default 0|当前可用量*int default 0|当前已用量*int default 0|包租*bit default ") + F);
-    bast.AddMissingColumns(QStringLiteral("用户管理"), QStringLiteral("包租充值*bit default ") + T + QStringLiteral("|读者包租充值查询*bit default ") + T);
+    Schema::addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("包租充值*bit default ") + T + QStringLiteral("|读者包租充值查询*bit default ") + T);
     // The look-up indexes of the desk and the lists, built once for an
     // older database.
     Schema::createMissingIndexes(db);
@@ -121,10 +120,10 @@ void UpgradeDatabase(TBast &bast, TIniIo &ini, const ProgressFn &progress)
 
     // Remembered only once the conversion is in the database.
     if (!isbnConverted)
-        ini.WriteBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"), true);
+        ini.writeBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"), true);
 }
 
-int ExpireReaders(Database &db, const QDate &today)
+int expireReaders(Database &db, const QDate &today)
 {
     const QString expired = QStringLiteral("过期");
     Transaction tx(db);
@@ -141,7 +140,7 @@ int ExpireReaders(Database &db, const QDate &today)
     return n;
 }
 
-int ExpireReservations(Database &db, const QDate &serverDate)
+int expireReservations(Database &db, const QDate &serverDate)
 {
     struct Row {
         QVariant id;
@@ -172,10 +171,10 @@ int ExpireReservations(Database &db, const QDate &serverDate)
     return int(rows.size());
 }
 
-void ArmOverdueWarnings(Hub &hub)
+void armOverdueWarnings(Hub &hub)
 {
-    hub.g.WarnBookOverdue = hub.sysParams.AutoBookOutTimeWarn;
-    hub.g.WarnMagazineOverdue = hub.sysParams.AutoMagazineOutTimeWarn;
+    hub.g.warnBookOverdue = hub.sysParams.AutoBookOutTimeWarn;
+    hub.g.warnMagazineOverdue = hub.sysParams.AutoMagazineOutTimeWarn;
 }
 
 QString exitBackupFile(const QString &backupPath, const QDate &day, bool server)
@@ -198,9 +197,9 @@ BackupResult backupFile(Hub &hub, const QDate &today)
 {
     const QString failed = QStringLiteral("备份失败！");
     Database *db = hub.db();
-    const QString folder = hub.g.BackupPath.trimmed();
+    const QString folder = hub.g.backupPath.trimmed();
     if (!db || folder.isEmpty() || !QDir().mkpath(folder)) {
-        hub.Bast1.ShowMsg(failed, QStringLiteral("error"));
+        hub.messages().show(failed, MessageKind::Error);
         return BackupResult::Failed;
     }
     const QString target = exitBackupFile(folder, today, false);
@@ -211,13 +210,13 @@ BackupResult backupFile(Hub &hub, const QDate &today)
         db->exec(QStringLiteral("VACUUM INTO ?"), {part}, "BackupOnExit");
     } catch (const DbError &e) {
         QFile::remove(part);
-        hub.Bast1.messageSink()->showError(
+        hub.messages().showError(
             QStringLiteral("数据备份失败!原因可能是犹豫数据数据库文件被第三方软件独占打开或者数据库备份路径设置有误!"), e.details());
         return BackupResult::Failed;
     }
     if (!replaceFile(part, target)) {
         QFile::remove(part);
-        hub.Bast1.ShowMsg(failed, QStringLiteral("error"));
+        hub.messages().show(failed, MessageKind::Error);
         return BackupResult::Failed;
     }
     return BackupResult::Done;
@@ -225,10 +224,10 @@ BackupResult backupFile(Hub &hub, const QDate &today)
 
 BackupResult backupServer(Hub &hub, const QDate &today)
 {
-    const QString folder = hub.g.BackupPath.trimmed();
+    const QString folder = hub.g.backupPath.trimmed();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return BackupResult::Failed;
-    const ServerParams p = Hub::serverParamsFromIni(hub.IniIo);
+    const ServerParams p = Hub::serverParamsFromIni(hub.ini);
     const QString target = exitBackupFile(folder, today, true);
     const QString part = target + QStringLiteral(".part");
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part};
@@ -259,13 +258,13 @@ BackupResult backupServer(Hub &hub, const QDate &today)
 
 } // namespace
 
-BackupResult BackupOnExit(Hub &hub, const QDate &today)
+BackupResult backupOnExit(Hub &hub, const QDate &today)
 {
-    if (!hub.IniIo.IniFileExists() || !hub.IniIo.ReadBool(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPONEXIT")))
+    if (!hub.ini.iniFileExists() || !hub.ini.readBool(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPONEXIT")))
         return BackupResult::Skipped;
-    if (Hub::selectsFile(hub.g.DbKind))
+    if (Hub::selectsFile(hub.g.dbKind))
         return backupFile(hub, today);
-    if (hub.g.DbKind.trimmed() == QLatin1String("MSSQL") && hub.g.NetRole.trimmed() == QLatin1String("SVER"))
+    if (hub.g.dbKind.trimmed() == QLatin1String("MSSQL") && hub.g.netRole.trimmed() == QLatin1String("SVER"))
         return backupServer(hub, today); // errors stay silent on the server
     return BackupResult::Skipped;
 }

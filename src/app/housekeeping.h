@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/tbast.h"
-#include "data/tiniio.h"
+#include "data/lookups.h"
+#include "data/inifile.h"
 
 #include <QDate>
 #include <functional>
@@ -20,19 +20,19 @@ inline const QString UpgradeCaption = QStringLiteral("正在升级数据库，�
 // and ISSN columns; safe to run on every start. All of it is one
 // transaction; the one-time ISBN conversion is remembered in set.ini
 // (UPDATE/ISBN) after the commit. Throws DbError.
-void UpgradeDatabase(TBast &bast, TIniIo &ini, const ProgressFn &progress = {});
+void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress = {});
 
 // Expires reader cards whose term ended on or before `today` and prepaid
 // readers with nothing left, then the open top-ups of expired prepaid
 // readers. Returns the number of readers set to "过期".
-int ExpireReaders(Database &db, const QDate &today);
+int expireReaders(Database &db, const QDate &today);
 
 // Reservations made before serverDate - 3 days become "失效"; a still
 // reserved copy goes back on the shelf. Returns the number of reservations.
-int ExpireReservations(Database &db, const QDate &serverDate);
+int expireReservations(Database &db, const QDate &serverDate);
 
 // The overdue lists open after login when the parameters ask for them.
-void ArmOverdueWarnings(Hub &hub);
+void armOverdueWarnings(Hub &hub);
 
 // The file a backup made on `day` goes to.
 QString exitBackupFile(const QString &backupPath, const QDate &day, bool server);
@@ -43,6 +43,6 @@ enum class BackupResult { Skipped, Done, Failed };
 // consistent copy of the stand-alone file, or a dump of the server database
 // when this machine is the server. Failures of the file copy are reported
 // to the operator; a failed server dump is silent.
-BackupResult BackupOnExit(Hub &hub, const QDate &today = QDate::currentDate());
+BackupResult backupOnExit(Hub &hub, const QDate &today = QDate::currentDate());
 
 } // namespace qandor

@@ -7,12 +7,12 @@
 
 namespace qandor {
 
-Hub::Hub(MessageSink *sink) : Bast1(nullptr, sink) {}
-
-Hub::~Hub()
+Hub::Hub(MessageSink *sink)
 {
-    Bast1.setDatabase(nullptr);
+    setMessageSink(sink);
 }
+
+Hub::~Hub() = default;
 
 QString Hub::resolveAppPath(const QString &executableDir)
 {
@@ -32,11 +32,11 @@ QString Hub::backupPathFrom(const QString &configured, const QString &appPath)
     return configured;
 }
 
-ServerParams Hub::serverParamsFromIni(const TIniIo &ini)
+ServerParams Hub::serverParamsFromIni(const IniFile &ini)
 {
     ServerParams p;
-    const bool integrated = ini.ReadBool(QStringLiteral("DF"), QStringLiteral("ISNT"));
-    QString server = ini.ReadString(QStringLiteral("DF"), QStringLiteral("SERVER")).trimmed();
+    const bool integrated = ini.readBool(QStringLiteral("DF"), QStringLiteral("ISNT"));
+    QString server = ini.readString(QStringLiteral("DF"), QStringLiteral("SERVER")).trimmed();
     if (server == QLatin1String("NULL") || server == QLatin1String("(local)") || server == QLatin1String("."))
         server.clear();
     // "host", "host,port" (the old server notation) or "host:port".
@@ -53,8 +53,8 @@ ServerParams Hub::serverParamsFromIni(const TIniIo &ini)
     }
     p.host = server;
     if (!integrated) {
-        const QString uid = ini.ReadString(QStringLiteral("DF"), QStringLiteral("UID")).trimmed();
-        const QString pwd = ini.ReadString(QStringLiteral("DF"), QStringLiteral("PWD"));
+        const QString uid = ini.readString(QStringLiteral("DF"), QStringLiteral("UID")).trimmed();
+        const QString pwd = ini.readString(QStringLiteral("DF"), QStringLiteral("PWD"));
         p.user = uid == QLatin1String("NULL") ? QString() : uid;
         p.password = pwd == QLatin1String("NULL") ? QString() : pwd;
     }
@@ -65,44 +65,30 @@ void Hub::adoptDatabase(std::unique_ptr<Database> db)
 {
     m_db = std::move(db);
     m_borrowed = nullptr;
-    Bast1.setDatabase(m_db.get());
-    setMarks();
 }
 
 void Hub::useDatabase(Database *db)
 {
     m_db.reset();
     m_borrowed = db;
-    Bast1.setDatabase(db);
-    setMarks();
-}
-
-void Hub::setMarks()
-{
-    const Dialect &d = Bast1.dialect();
-    g.StrMark = d.strMark();
-    g.DateMark = d.dateMark();
-    g.TrueValue = d.trueValue();
-    g.FalseValue = d.falseValue();
 }
 
 std::unique_ptr<Database> Hub::openDatabase()
 {
     std::unique_ptr<Database> db;
-    if (selectsFile(g.DbKind)) {
-        g.DbFile = g.AppPath + QStringLiteral("database/db.dat");
-        QDir().mkpath(QFileInfo(g.DbFile).absolutePath());
-        db = Database::openFile(g.DbFile, &m_connectError);
+    if (selectsFile(g.dbKind)) {
+        g.dbFile = g.appPath + QStringLiteral("database/db.dat");
+        QDir().mkpath(QFileInfo(g.dbFile).absolutePath());
+        db = Database::openFile(g.dbFile, &m_connectError);
     } else {
-        db = Database::openServer(serverParamsFromIni(IniIo), &m_connectError);
+        db = Database::openServer(serverParamsFromIni(ini), &m_connectError);
     }
     if (!db)
         return nullptr;
     // A new file, or an empty server database: lay the delivered schema.
     try {
         if (Schema::isEmpty(*db)) {
-            TBast bast(db.get());
-            Schema::createDelivered(bast);
+            Schema::createDelivered(*db);
         }
     } catch (const DbError &e) {
         m_connectError = e.driverText();
@@ -113,31 +99,25 @@ std::unique_ptr<Database> Hub::openDatabase()
 
 StartOutcome Hub::start(const QString &appPath)
 {
-    g.AppPath = appPath;
-    IniIo.setIniFilePath(appPath + QStringLiteral("database/set.ini"));
-    if (IniIo.ReadBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"))) {
+    g.appPath = appPath;
+    ini.setIniFilePath(appPath + QStringLiteral("database/set.ini"));
+    if (ini.readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"))) {
         // Reset at once, so a wizard closed with its close box does not return.
-        IniIo.WriteBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"), false);
-        Bast1.ShowMsg(QStringLiteral("您是第一次运行本系统，或者以前的配制信息丢失，或者要重新配制系统！"), QStringLiteral("infor"));
+        ini.writeBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"), false);
+        messages().show(QStringLiteral("您是第一次运行本系统，或者以前的配制信息丢失，或者要重新配制系统！"), MessageKind::Information);
         return StartOutcome::FirstRun;
     }
-    g.DbKind = IniIo.ReadString(QStringLiteral("DF"), QStringLiteral("DATAOBJECT"));
-    g.TreeFile = appPath + QStringLiteral("database/BFA.dat");
-    g.NetRole = IniIo.ReadString(QStringLiteral("DF"), QStringLiteral("PORT"));
-    // The dialect is known before the connection opens.
-    const Dialect d(selectsFile(g.DbKind) ? DbKind::SqliteFile : DbKind::PostgresServer);
-    g.StrMark = d.strMark();
-    g.DateMark = d.dateMark();
-    g.TrueValue = d.trueValue();
-    g.FalseValue = d.falseValue();
+    g.dbKind = ini.readString(QStringLiteral("DF"), QStringLiteral("DATAOBJECT"));
+    g.treeFile = appPath + QStringLiteral("database/BFA.dat");
+    g.netRole = ini.readString(QStringLiteral("DF"), QStringLiteral("PORT"));
 
     auto db = openDatabase();
     if (!db) {
-        Bast1.messageSink()->showError(QStringLiteral("数据库连接失败!"), m_connectError);
+        messages().showError(QStringLiteral("数据库连接失败!"), m_connectError);
         return StartOutcome::ConnectFailed;
     }
     adoptDatabase(std::move(db));
-    g.BackupPath = backupPathFrom(IniIo.ReadString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPPATH")), appPath);
+    g.backupPath = backupPathFrom(ini.readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPPATH")), appPath);
     return StartOutcome::Ready;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/database.h"
-#include "data/tbast.h"
-#include "data/tiniio.h"
+#include "data/lookups.h"
+#include "data/inifile.h"
 #include "app/sysparams.h"
 
 #include <functional>
@@ -14,17 +14,16 @@ namespace qandor {
 
 // The values every screen reads from the hub for the whole run.
 struct HubGlobals {
-    QString AppPath;      // program folder, ending with "/"
-    QString DbKind;       // DF/DATAOBJECT as read (untrimmed)
-    QString TreeFile;     // AppPath + "database/BFA.dat"
-    QString DbFile;       // AppPath + "database/db.dat" (stand-alone only)
-    QString NetRole;      // DF/PORT as read
-    QString StrMark, DateMark, TrueValue, FalseValue;
-    QString BackupPath;   // empty until the connection is open
-    QString CurrentUser;
-    QString CurrentPassword;
-    bool WarnBookOverdue = false;
-    bool WarnMagazineOverdue = false;
+    QString appPath;      // program folder, ending with "/"
+    QString dbKind;       // DF/DATAOBJECT as read (untrimmed)
+    QString treeFile;     // appPath + "database/BFA.dat"
+    QString dbFile;       // appPath + "database/db.dat" (stand-alone only)
+    QString netRole;      // DF/PORT as read
+    QString backupPath;   // empty until the connection is open
+    QString currentUser;
+    QString currentPassword;
+    bool warnBookOverdue = false;
+    bool warnMagazineOverdue = false;
 };
 
 // The outcome of the program start before the login screen is shown.
@@ -34,8 +33,8 @@ enum class StartOutcome {
     ConnectFailed,  // "数据库连接失败!" was shown
 };
 
-// The hub: owns the one connection, the data access component Bast1 and
-// the configuration reader, and runs the program start. Screens receive
+// The hub: owns the one connection, the message sink and the
+// configuration reader, and runs the program start. Screens receive
 // it (or what they need of it) from the main window.
 class Hub {
 public:
@@ -50,18 +49,20 @@ public:
     StartOutcome start(const QString &appPath);
 
     // Connection settings of the server kind, from the DF section.
-    static ServerParams serverParamsFromIni(const TIniIo &ini);
+    static ServerParams serverParamsFromIni(const IniFile &ini);
     static bool selectsFile(const QString &dataObject) { return dataObject.trimmed() == QLatin1String("ACCESS"); }
     static QString backupPathFrom(const QString &configured, const QString &appPath);
 
     HubGlobals g;
     SysParams sysParams;
-    TBast Bast1;
+    // Where messages and questions go (message boxes in the program).
+    MessageSink &messages() const { return *m_sink; }
+    void setMessageSink(MessageSink *sink) { m_sink = sink ? sink : &m_silent; }
     // The exit backup, run when the operator confirms leaving the program
     // (errors are the backup's own business; the program ends anyway).
     std::function<void()> exitBackup;
     void runExitBackup() { if (exitBackup) exitBackup(); }
-    TIniIo IniIo;
+    IniFile ini;
     Database *db() const { return m_db ? m_db.get() : m_borrowed; }
     QString lastConnectError() const { return m_connectError; }
 
@@ -73,8 +74,9 @@ public:
 private:
     std::unique_ptr<Database> openDatabase();
 
-    void setMarks();
 
+    SilentSink m_silent;
+    MessageSink *m_sink = &m_silent;
     std::unique_ptr<Database> m_db;
     Database *m_borrowed = nullptr;
     QString m_connectError;

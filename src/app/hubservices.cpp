@@ -16,7 +16,7 @@ namespace {
 const QString Open = QStringLiteral("未还");
 }
 
-void LoadSysParameter(Database &db, SysParams &p)
+void loadSysParameter(Database &db, SysParams &p)
 {
     QSqlQuery q = db.exec(QStringLiteral("select AutoCreateBookNum,B_FrontMark,B_BehindMark,B_Length,"
                                          "AutoCreateMagazineNum,M_FrontMark,M_BehindMark,M_Length,"
@@ -73,27 +73,27 @@ bool holder(Database &db, const QString &table, const QString &column, const QSt
 }
 } // namespace
 
-int BookLoanCount(Database &db, const QString &readerNum)
+int bookLoanCount(Database &db, const QString &readerNum)
 {
     return loanCount(db, QStringLiteral("图书借阅信息"), readerNum);
 }
 
-int MagazineLoanCount(Database &db, const QString &readerNum)
+int magazineLoanCount(Database &db, const QString &readerNum)
 {
     return loanCount(db, QStringLiteral("期刊借阅信息"), readerNum);
 }
 
-bool BookHolder(Database &db, const QString &bookNum, QString &readerNum)
+bool bookHolder(Database &db, const QString &bookNum, QString &readerNum)
 {
     return holder(db, QStringLiteral("图书借阅信息"), QStringLiteral("图书编号"), bookNum, readerNum);
 }
 
-bool MagazineHolder(Database &db, const QString &magazineNum, QString &readerNum)
+bool magazineHolder(Database &db, const QString &magazineNum, QString &readerNum)
 {
     return holder(db, QStringLiteral("期刊借阅信息"), QStringLiteral("期刊编号"), magazineNum, readerNum);
 }
 
-std::optional<QByteArray> LoadReaderPhoto(Database &db, const QString &readerNum)
+std::optional<QByteArray> loadReaderPhoto(Database &db, const QString &readerNum)
 {
     QSqlQuery q = db.exec(QStringLiteral("select 照片 from 读者资料 where 编号=?") + db.dialect().limit(1), {readerNum.trimmed()},
                           "LoadReaderPhoto");
@@ -102,19 +102,19 @@ std::optional<QByteArray> LoadReaderPhoto(Database &db, const QString &readerNum
     return q.value(0).toByteArray();
 }
 
-bool IsRentalType(Database &db, const QString &typeName)
+bool isRentalType(Database &db, const QString &typeName)
 {
     QSqlQuery q = db.exec(QStringLiteral("select 包租 from 读者类型 where 类型名称=?") + db.dialect().limit(1), {typeName},
                           "IsRentalType");
     return q.next() && toBool(q.value(0));
 }
 
-QDate MonthsLater(int months, const QDate &date)
+QDate monthsLater(int months, const QDate &date)
 {
     return validUntil(date, months);
 }
 
-QString EscapeQuotes(const QString &text)
+QString escapeQuotes(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1Char('\''), QChar(0x2019));
@@ -126,13 +126,13 @@ QString nowText(const QDateTime &now)
     return now.toString(QStringLiteral("yyyy年MM月dd日 hh时mm分"));
 }
 
-void ShowNow(QLabel *label)
+void showNow(QLabel *label)
 {
     if (label)
         label->setText(nowText(QDateTime::currentDateTime()));
 }
 
-QColor ColorByStatus(const QString &text, const QString &wordList)
+QColor colorByStatus(const QString &text, const QString &wordList)
 {
     static const QColor colors[] = {QColor(0, 128, 0), QColor(0, 0, 255), QColor(255, 0, 0), QColor(128, 0, 0)};
     const QStringList words = wordList.split(QLatin1Char(','));
@@ -148,7 +148,7 @@ QColor ColorByStatus(const QString &text, const QString &wordList)
     return QColor(0, 0, 0);
 }
 
-void StyleGrid(QTableView *grid)
+void styleGrid(QTableView *grid)
 {
     if (!grid)
         return;
@@ -164,7 +164,7 @@ void StyleGrid(QTableView *grid)
     grid->verticalHeader()->setDefaultSectionSize(16);
 }
 
-void ArrangeToolPanel(QWidget *panel, QWidget *label, const QList<QWidget *> &controls)
+void arrangeToolPanel(QWidget *panel, QWidget *label, const QList<QWidget *> &controls)
 {
     if (!panel)
         return;
@@ -179,7 +179,7 @@ void ArrangeToolPanel(QWidget *panel, QWidget *label, const QList<QWidget *> &co
     }
 }
 
-void ParseRecordPosition(const QString &text, int &total, int &current)
+void parseRecordPosition(const QString &text, int &total, int &current)
 {
     auto number = [](const QString &s) {
         bool ok = false;
@@ -203,13 +203,13 @@ void ParseRecordPosition(const QString &text, int &total, int &current)
     }
 }
 
-bool ReadCard(QString &cardNumber)
+bool readCard(QString &cardNumber)
 {
     cardNumber = QStringLiteral("9939");
     return true;
 }
 
-QDateTime ServerDate(Database &db)
+QDateTime serverDate(Database &db)
 {
     const QString sql = db.dialect().serverDateSql();
     if (!sql.isEmpty()) {

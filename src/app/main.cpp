@@ -1,9 +1,9 @@
 #include "app/housekeeping.h"
 #include "app/hub.h"
 #include "app/messageboxsink.h"
-#include "app/tfrmlogin.h"
-#include "app/tfrmmain.h"
-#include "readers/tfrmtakephotofromvideo.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
+#include "readers/photocapturedialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     try {
         outcome = hub.start(appPath);
     } catch (const IniError &e) {
-        sink.showMsg(e.message(), QStringLiteral("error"));
+        sink.show(e.message(), MessageKind::Error);
         return 1;
     }
     switch (outcome) {
@@ -39,11 +39,11 @@ int main(int argc, char *argv[])
         break;
     }
 
-    hub.exitBackup = [&hub] { BackupOnExit(hub); };
+    hub.exitBackup = [&hub] { backupOnExit(hub); };
     // Every editor with a photo or cover box reaches the camera screen.
     ensureCameraRegistered();
 
-    TfrmLogin login(hub);
+    LoginWindow login(hub);
     // A plain progress window for the long upgrade steps.
     std::unique_ptr<QProgressDialog> progress;
     login.setProgress([&progress](int done, int total, const QString &caption) {
@@ -65,11 +65,11 @@ int main(int argc, char *argv[])
         login.prepare();
     } catch (const DbError &e) {
         progress.reset();
-        hub.Bast1.ShowDbError(e);
+        hub.messages().showDbError(e);
         return 1;
     } catch (const IniError &e) {
         progress.reset();
-        sink.showMsg(e.message(), QStringLiteral("error"));
+        sink.show(e.message(), MessageKind::Error);
         return 1;
     }
     login.setProgress({});
@@ -77,8 +77,8 @@ int main(int argc, char *argv[])
     // "退出" or the close box: the question and the backup ran in reject().
     QObject::connect(&login, &QDialog::rejected, &app, &QCoreApplication::quit);
     // A good login: the main window for the rest of the run (its close ends the program).
-    QObject::connect(&login, &TfrmLogin::loggedIn, &login, [&hub, &login] {
-        TfrmMain frmMain(hub);
+    QObject::connect(&login, &LoginWindow::loggedIn, &login, [&hub, &login] {
+        MainWindow frmMain(hub);
         login.hide();
         QCoreApplication::exit(frmMain.execModal());
     });

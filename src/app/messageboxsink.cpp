@@ -19,29 +19,35 @@ QString lines(const QString &text)
 }
 } // namespace
 
-void MessageBoxSink::showMsg(const QString &text, const QString &kind)
+void MessageBoxSink::show(const QString &text, MessageKind kind)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
-    if (kind == QLatin1String("warn"))
+    switch (kind) {
+    case MessageKind::Information:
+        break;
+    case MessageKind::Warning:
         icon = QMessageBox::Warning;
-    else if (kind == QLatin1String("error"))
+        break;
+    case MessageKind::Error:
         icon = QMessageBox::Critical;
+        break;
+    }
     QMessageBox box(icon, Caption, lines(text), QMessageBox::Ok, m_parent ? m_parent : QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
 
-bool MessageBoxSink::askMsg(const QString &text, const QString &kind)
+bool MessageBoxSink::ask(const QString &text, QuestionKind kind)
 {
     QMessageBox box(QMessageBox::Question, Caption, lines(text), QMessageBox::NoButton,
                     m_parent ? m_parent : QApplication::activeWindow());
-    if (kind == QLatin1String("ok")) {
+    switch (kind) {
+    case QuestionKind::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
         return box.exec() == QMessageBox::Ok;
-    }
-    if (kind == QLatin1String("yes")) {
+    case QuestionKind::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));

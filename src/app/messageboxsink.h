@@ -11,8 +11,8 @@ class MessageBoxSink final : public MessageSink {
 public:
     explicit MessageBoxSink(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
-    void showMsg(const QString &text, const QString &kind) override;
-    bool askMsg(const QString &text, const QString &kind) override;
+    void show(const QString &text, MessageKind kind) override;
+    bool ask(const QString &text, QuestionKind kind) override;
     void showError(const QString &text, const QString &details) override;
 
 private:

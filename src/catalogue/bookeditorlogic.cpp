@@ -31,7 +31,7 @@ const ItemEditorTable &bookTable()
 }
 } // namespace
 
-BookEditorLogic::BookEditorLogic(TBast &bast, NumberRule rule) : ItemEditorLogic(bast, rule, bookTable()) {}
+BookEditorLogic::BookEditorLogic(Database &db, MessageSink &messages, NumberRule rule) : ItemEditorLogic(db, messages, rule, bookTable()) {}
 
 const QStringList &BookEditorLogic::columns()
 {
@@ -75,7 +75,7 @@ bool BookEditorLogic::beginEdit(qint64 id)
     return true;
 }
 
-void BookEditorLogic::ComputeCallNumber()
+void BookEditorLogic::computeCallNumber()
 {
     const QString cls = EditorRecords::text(record, ClassCol).trimmed();
     if (cls.isEmpty()) {
@@ -86,10 +86,10 @@ void BookEditorLogic::ComputeCallNumber()
     int serial = 0;
     QString call;
     try {
-        MakeCallNumber(*m_bast.database(), cls, EditorRecords::text(record, TitleCol), serial, call,
+        makeCallNumber((m_db), cls, EditorRecords::text(record, TitleCol), serial, call,
                        EditorRecords::text(record, StdIsbnCol));
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return;
     }
     record.insert(SeqCol, serial);
@@ -100,7 +100,7 @@ void BookEditorLogic::classNoLeft()
 {
     const QString cls = EditorRecords::text(record, ClassCol).trimmed();
     if (m_addMode || cls.isEmpty() || cls != EditStartClassNo) {
-        ComputeCallNumber();
+        computeCallNumber();
         return;
     }
     record.insert(SeqCol, EditStartSeqNo);
@@ -117,18 +117,17 @@ void BookEditorLogic::seqNoLeft(const QString &seqText)
 bool BookEditorLogic::confirmIsbn()
 {
     const QString isbn = EditorRecords::text(record, StdIsbnCol).trimmed();
-    if (isbn.isEmpty() || IsbnChecks(isbn) || isbn == m_confirmedIsbn)
+    if (isbn.isEmpty() || isbnChecks(isbn) || isbn == m_confirmedIsbn)
         return true;
-    if (!m_bast.AskMsg(QStringLiteral("标准ISBN号[") + isbn
+    if (!m_messages.ask(QStringLiteral("标准ISBN号[") + isbn
                            + QStringLiteral("]不是有效的ISBN-10或ISBN-13号码（位数或校验位不正确），可能输入有误。\n"
-                                            "是否仍然使用该号码？"),
-                       QStringLiteral("yes")))
+                                            "是否仍然使用该号码？"),QuestionKind::YesNo))
         return false;
     m_confirmedIsbn = isbn;
     return true;
 }
 
-BookEditorLogic::Recall BookEditorLogic::RecallByIsbn()
+BookEditorLogic::Recall BookEditorLogic::recallByIsbn()
 {
     if (!m_addMode)
         return Recall::Nothing;
@@ -136,7 +135,7 @@ BookEditorLogic::Recall BookEditorLogic::RecallByIsbn()
     if (box.trimmed().isEmpty())
         return Recall::Nothing;
     if (box == LastRecalledIsbn)
-        return CopyPrior() ? Recall::Restored : Recall::Nothing;
+        return copyPrior() ? Recall::Restored : Recall::Nothing;
     const auto row = offerRecall(QStringLiteral("标准ISBN=? or ISBN=?"), {box, box}, "RecallByIsbn",
                                  QStringLiteral("从库中检索到拥有相同ISBN号的图书资料，是否调用其相关信息？"));
     if (!row)
@@ -152,7 +151,7 @@ BookEditorLogic::Recall BookEditorLogic::RecallByIsbn()
     return Recall::Recalled;
 }
 
-BookEditorLogic::Recall BookEditorLogic::RecallByTitle()
+BookEditorLogic::Recall BookEditorLogic::recallByTitle()
 {
     if (!m_addMode)
         return Recall::Nothing;
@@ -175,11 +174,11 @@ BookEditorLogic::Recall BookEditorLogic::RecallByTitle()
     return Recall::Recalled;
 }
 
-bool BookEditorLogic::CopyPrior()
+bool BookEditorLogic::copyPrior()
 {
-    if (!ItemEditorLogic::CopyPrior())
+    if (!ItemEditorLogic::copyPrior())
         return false;
-    ComputeCallNumber();
+    computeCallNumber();
     return true;
 }
 
@@ -187,7 +186,7 @@ void BookEditorLogic::completeRecord()
 {
     const QString stdIsbn = EditorRecords::text(record, StdIsbnCol).trimmed();
     if (EditorRecords::text(record, QStringLiteral("ISBN")).trimmed().isEmpty() && !stdIsbn.isEmpty())
-        record.insert(QStringLiteral("ISBN"), IsbnTo13(QString(stdIsbn).remove(QLatin1Char(' '))));
+        record.insert(QStringLiteral("ISBN"), isbnTo13(QString(stdIsbn).remove(QLatin1Char(' '))));
 }
 
 QList<EditorRecord> BookEditorLogic::rowsToSave()
@@ -222,9 +221,8 @@ QList<EditorRecord> BookEditorLogic::rowsToSave()
         EditorRecord r = record;
         QString num;
         if (!EditorRecords::stepNumber(first, i, num)) {
-            m_bast.ShowMsg(QStringLiteral("图书编号[") + first
-                               + QStringLiteral("]不是纯数字，无法为多卷（多本）图书依次编号，请输入数字编号！"),
-                           QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("图书编号[") + first
+                               + QStringLiteral("]不是纯数字，无法为多卷（多本）图书依次编号，请输入数字编号！"),MessageKind::Warning);
             return {};
         }
         r.insert(NumCol, num);

@@ -9,7 +9,7 @@ namespace qandor {
 // ISBN or title, the 批次 and the multi-volume settings.
 class BookEditorLogic : public ItemEditorLogic {
 public:
-    BookEditorLogic(TBast &bast, NumberRule rule);
+    BookEditorLogic(Database &db, MessageSink &messages, NumberRule rule);
 
     // The columns the editor shows, in tab order, and the 21 values
     // "复制上本图书信息" restores, in order.
@@ -23,10 +23,10 @@ public:
 
     QString EditStartClassNo;
     int EditStartSeqNo = 0;
-    const std::optional<EditorRecord> &PreviousBook() const { return m_previous; }
+    const std::optional<EditorRecord> &previousBook() const { return m_previous; }
 
     // Call number.
-    void ComputeCallNumber();
+    void computeCallNumber();
     void classNoLeft();
     void seqNoLeft(const QString &seqText);
     // Leaving an empty 图书编号 while adding with the rule on.
@@ -37,9 +37,9 @@ public:
     bool confirmIsbn();
 
     enum class Recall { Nothing, Recalled, Restored };
-    Recall RecallByIsbn();
-    Recall RecallByTitle();
-    bool CopyPrior() override;
+    Recall recallByIsbn();
+    Recall recallByTitle();
+    bool copyPrior() override;
 
     // Multi-volume settings (add mode only).
     enum class Volumes { Single, Two, Three, Num, Sames };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/itemnumbering.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QString>
 #include <functional>
@@ -9,10 +9,13 @@
 namespace qandor {
 
 // What the catalogue screens take from their opener (the main window or a
-// manager): the data access component, the tree cache file, the numbering
+// manager): the database and the message sink, the tree cache file, the numbering
 // rules from the system parameters and the operator's publisher right.
 struct CatalogueContext {
-    TBast *bast = nullptr;
+    Database *database = nullptr;
+    MessageSink *sink = nullptr;
+    Database &db() const { return *database; }
+    MessageSink &messages() const { return *sink; }
     QString treeFile;
     NumberRule bookRule{true, 5};
     NumberRule magazineRule{true, 5};

@@ -7,7 +7,7 @@
 
 namespace qandor {
 
-void MakeCallNumber(Database &db, const QString &classCode, const QString &title, int &serial, QString &callNumber,
+void makeCallNumber(Database &db, const QString &classCode, const QString &title, int &serial, QString &callNumber,
                     const QString &isbn)
 {
     // max() rather than "order by desc": a copy without a serial must not hide the highest one.
@@ -27,7 +27,7 @@ void MakeCallNumber(Database &db, const QString &classCode, const QString &title
     callNumber = classCode + QLatin1Char('/') + QString::number(serial);
 }
 
-QString IsbnTo13(const QString &text)
+QString isbnTo13(const QString &text)
 {
     QString s = text.trimmed();
     s.remove(QLatin1Char('-'));
@@ -88,13 +88,13 @@ void writeNode(const QTreeWidgetItem *item, int depth, QString &out)
 }
 } // namespace
 
-QString GetTreeCode(const QTreeWidget *tree)
+QString getTreeCode(const QTreeWidget *tree)
 {
     const QTreeWidgetItem *node = selectedNode(tree);
     return node ? treeCodeOf(node->text(0)) : QString();
 }
 
-void GetTreeCodeAndName(const QTreeWidget *tree, QString &code, QString &name)
+void getTreeCodeAndName(const QTreeWidget *tree, QString &code, QString &name)
 {
     code.clear();
     name.clear();
@@ -133,7 +133,7 @@ void classTreeFromBytes(QTreeWidget *tree, const QByteArray &bytes)
     }
 }
 
-bool SaveClassTree(const QTreeWidget *tree, const QString &treeFile)
+bool saveClassTree(const QTreeWidget *tree, const QString &treeFile)
 {
     // Written aside and renamed, so a failed write leaves the old cache intact.
     QSaveFile f(treeFile);
@@ -143,7 +143,7 @@ bool SaveClassTree(const QTreeWidget *tree, const QString &treeFile)
     return f.commit();
 }
 
-bool LoadClassTree(QTreeWidget *tree, const QString &treeFile)
+bool loadClassTree(QTreeWidget *tree, const QString &treeFile)
 {
     QFile f(treeFile);
     if (!f.open(QIODevice::ReadOnly))
@@ -152,7 +152,7 @@ bool LoadClassTree(QTreeWidget *tree, const QString &treeFile)
     return true;
 }
 
-bool IsbnChecks(const QString &text)
+bool isbnChecks(const QString &text)
 {
     QString s;
     for (const QChar c : text)

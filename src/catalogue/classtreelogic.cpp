@@ -8,40 +8,39 @@
 
 namespace qandor::ClassTreeLogic {
 
-bool loadForChoosing(QTreeWidget *tree, TBast &bast, const QString &treeFile)
+bool loadForChoosing(QTreeWidget *tree, Database &db, MessageSink &messages, const QString &treeFile)
 {
     if (QFileInfo::exists(treeFile))
-        return LoadClassTree(tree, treeFile);
+        return loadClassTree(tree, treeFile);
     tree->clear();
-    TreeTable table(bast, TreeTableSpec::bookClasses());
-    if (!TreeTableWidget::LoadTree(tree, table))
+    TreeTable table(db, messages, TreeTableSpec::bookClasses());
+    if (!TreeTableWidget::loadTree(tree, table))
         return false;
-    saveCache(tree, bast, treeFile);
+    saveCache(tree, db, messages, treeFile);
     return true;
 }
 
-bool saveCache(const QTreeWidget *tree, TBast &bast, const QString &treeFile)
+bool saveCache(const QTreeWidget *tree, Database &db, MessageSink &messages, const QString &treeFile)
 {
     QDir().mkpath(QFileInfo(treeFile).absolutePath());
-    if (SaveClassTree(tree, treeFile))
+    if (saveClassTree(tree, treeFile))
         return true;
-    bast.ShowMsg(QStringLiteral("类别缓存文件保存失败，请检查文件") + QDir::toNativeSeparators(treeFile)
-                     + QStringLiteral("是否可写！"),
-                 QStringLiteral("error"));
+    messages.show(QStringLiteral("类别缓存文件保存失败，请检查文件") + QDir::toNativeSeparators(treeFile)
+                     + QStringLiteral("是否可写！"),MessageKind::Error);
     return false;
 }
 
-bool choose(const QTreeWidget *tree, TBast &bast, QString &code, QString &name)
+bool choose(const QTreeWidget *tree, Database &db, MessageSink &messages, QString &code, QString &name)
 {
     if (tree->topLevelItemCount() == 0) {
-        bast.ShowMsg(QStringLiteral("当前书籍类别信息为空，没有可选对象！"), QStringLiteral("warn"));
+        messages.show(QStringLiteral("当前书籍类别信息为空，没有可选对象！"), MessageKind::Warning);
         return false;
     }
     if (!TreeTableWidget::selectedItem(tree)) {
-        bast.ShowMsg(QStringLiteral("请选中所要添加的书籍类别！"), QStringLiteral("warn"));
+        messages.show(QStringLiteral("请选中所要添加的书籍类别！"), MessageKind::Warning);
         return false;
     }
-    GetTreeCodeAndName(tree, code, name);
+    getTreeCodeAndName(tree, code, name);
     return true;
 }
 

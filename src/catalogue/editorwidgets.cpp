@@ -1,6 +1,6 @@
 #include "catalogue/editorwidgets.h"
 #include "data/money.h"
-#include "reports/tfrmeditdataforchoice.h"
+#include "reports/choicelisteditordialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -80,29 +80,28 @@ void EditorBinding::push(const EditorRecord &record) const
 
 namespace EditorWidgets {
 
-bool fillPickList(QComboBox *box, TBast &bast, const QString &table, const QString &column)
+bool fillPickList(QComboBox *box, Database &db, MessageSink &messages, const QString &table, const QString &column)
 {
-    QStringList items;
-    const bool ok = bast.FillEditableList(items, table, column);
+    const QStringList items = editableList(db, table, column);
     const QSignalBlocker block(box);
     const QString text = box->currentText();
     box->clear();
     box->addItems(items);
     box->setCurrentText(text);
-    return ok;
+    return true;
 }
 
-bool handleEditEntry(QComboBox *box, TBast &bast, const QString &table, const QString &column, QWidget *parent)
+bool handleEditEntry(QComboBox *box, Database &db, MessageSink &messages, const QString &table, const QString &column, QWidget *parent)
 {
-    if (box->currentText().trimmed() != QString::fromUtf8(TBast::EditEntry))
+    if (box->currentText().trimmed() != EditListEntry)
         return false;
     QStringList items;
-    EditListValues(bast, items, table, column, parent);
+    editListValues(db, messages, items, table, column, parent);
     {
         const QSignalBlocker block(box);
         box->setCurrentText(QString());
     }
-    fillPickList(box, bast, table, column);
+    fillPickList(box, db, messages, table, column);
     const QSignalBlocker block(box);
     box->setCurrentText(QString());
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/editorrecord.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QHash>
 #include <QString>
@@ -35,10 +35,10 @@ namespace EditorWidgets {
 
 // Fills a pick list from table.column followed by "编辑"; the text typed
 // stays. Returns false on a database error (shown).
-bool fillPickList(QComboBox *box, TBast &bast, const QString &table, const QString &column);
+bool fillPickList(QComboBox *box, Database &db, MessageSink &messages, const QString &table, const QString &column);
 // When the pick list's text became "编辑": opens the lookup list editor,
 // refills the list and clears the text. True when it acted.
-bool handleEditEntry(QComboBox *box, TBast &bast, const QString &table, const QString &column, QWidget *parent);
+bool handleEditEntry(QComboBox *box, Database &db, MessageSink &messages, const QString &table, const QString &column, QWidget *parent);
 
 // Shows the JPEG bytes scaled into the label (empty: no picture).
 void showPicture(QLabel *label, const QByteArray &jpeg);

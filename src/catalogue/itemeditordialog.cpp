@@ -1,7 +1,7 @@
 #include "catalogue/itemeditordialog.h"
-#include "catalogue/tfrmbookconcernset.h"
-#include "catalogue/tfrmcreatenum.h"
-#include "catalogue/tfrmselectclassification.h"
+#include "catalogue/publishersdialog.h"
+#include "catalogue/numberingruledialog.h"
+#include "catalogue/classpickerdialog.h"
 #include "widgets/pictures.h"
 
 #include <QCheckBox>
@@ -29,7 +29,7 @@ QString u(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 ItemEditorDialog::ItemEditorDialog(const CatalogueContext &ctx, const Design &design, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_bast(*ctx.bast), m_design(design)
+    : QDialog(parent), m_ctx(ctx), m_db(ctx.db()), m_messages(ctx.messages()), m_design(design)
 {
 }
 
@@ -158,10 +158,10 @@ void ItemEditorDialog::buildUi()
 
     connect(m_no, &QLineEdit::editingFinished, this, &ItemEditorDialog::numberExit);
     connect(m_secret, &QComboBox::currentTextChanged, this, [this] {
-        EditorWidgets::handleEditEntry(m_secret, m_bast, QStringLiteral("密级"), QStringLiteral("密级名称"), this);
+        EditorWidgets::handleEditEntry(m_secret, m_db, m_messages, QStringLiteral("密级"), QStringLiteral("密级名称"), this);
     });
     connect(m_pos, &QComboBox::currentTextChanged, this, [this] {
-        EditorWidgets::handleEditEntry(m_pos, m_bast, QStringLiteral("存放位置"), QStringLiteral("位置"), this);
+        EditorWidgets::handleEditEntry(m_pos, m_db, m_messages, QStringLiteral("存放位置"), QStringLiteral("位置"), this);
     });
     bindOwnFields();
 
@@ -274,8 +274,8 @@ bool ItemEditorDialog::startAdd()
 {
     setWindowTitle(u(m_design.addTitle));
     fillOwnPickLists();
-    EditorWidgets::fillPickList(m_secret, m_bast, QStringLiteral("密级"), QStringLiteral("密级名称"));
-    EditorWidgets::fillPickList(m_pos, m_bast, QStringLiteral("存放位置"), QStringLiteral("位置"));
+    EditorWidgets::fillPickList(m_secret, m_db, m_messages, QStringLiteral("密级"), QStringLiteral("密级名称"));
+    EditorWidgets::fillPickList(m_pos, m_db, m_messages, QStringLiteral("存放位置"), QStringLiteral("位置"));
     const bool numbered = logicBase().beginAdd();
     push();
     (numbered ? focusWhenNumbered() : m_no)->setFocus();
@@ -286,8 +286,8 @@ bool ItemEditorDialog::startEdit(qint64 id)
 {
     setWindowTitle(u(m_design.editTitle));
     fillOwnPickLists();
-    EditorWidgets::fillPickList(m_secret, m_bast, QStringLiteral("密级"), QStringLiteral("密级名称"));
-    EditorWidgets::fillPickList(m_pos, m_bast, QStringLiteral("存放位置"), QStringLiteral("位置"));
+    EditorWidgets::fillPickList(m_secret, m_db, m_messages, QStringLiteral("密级"), QStringLiteral("密级名称"));
+    EditorWidgets::fillPickList(m_pos, m_db, m_messages, QStringLiteral("存放位置"), QStringLiteral("位置"));
     if (!logicBase().beginEdit(id))
         return false;
     m_numGroup->hide();
@@ -344,7 +344,7 @@ void ItemEditorDialog::applyPublisher(const QString &name, const QString &city, 
 
 void ItemEditorDialog::chooseClass()
 {
-    TfrmSelectClassification dlg(m_bast, m_ctx.treeFile, u(m_design.caller), this);
+    ClassPickerDialog dlg(m_db, m_messages, m_ctx.treeFile, u(m_design.caller), this);
     if (dlg.exec() == QDialog::Accepted) {
         applyClass(dlg.code(), dlg.name());
         m_typeNo->setFocus();
@@ -353,7 +353,7 @@ void ItemEditorDialog::chooseClass()
 
 void ItemEditorDialog::choosePublisher()
 {
-    TfrmBookconcernSet dlg(m_bast, u(m_design.caller), m_ctx.publisherRight, this);
+    PublishersDialog dlg(m_db, m_messages, u(m_design.caller), m_ctx.publisherRight, this);
     if (dlg.exec() == QDialog::Accepted && dlg.chosen()) {
         const Publisher p = *dlg.chosen();
         applyPublisher(p.name, p.city, p.isbn);
@@ -362,7 +362,7 @@ void ItemEditorDialog::choosePublisher()
 
 bool ItemEditorDialog::loadPictureFile(const QString &fileName)
 {
-    const auto jpeg = Pictures::LoadImageFile(nullptr, fileName, 300, 240, m_bast.messageSink());
+    const auto jpeg = Pictures::loadImageFile(nullptr, fileName, 300, 240, &m_messages);
     if (!jpeg)
         return false;
     logicBase().setPicture(*jpeg);
@@ -380,7 +380,7 @@ void ItemEditorDialog::choosePictureFile()
 
 void ItemEditorDialog::takePhoto()
 {
-    if (const auto jpeg = Pictures::CapturePhoto(this, m_bast.messageSink())) {
+    if (const auto jpeg = Pictures::capturePhoto(this, &m_messages)) {
         logicBase().setPicture(*jpeg);
         refreshPicture();
     }
@@ -408,24 +408,24 @@ void ItemEditorDialog::showBigPicture()
 void ItemEditorDialog::copyPrior()
 {
     pull();
-    if (logicBase().CopyPrior())
+    if (logicBase().copyPrior())
         push();
 }
 
 void ItemEditorDialog::openNumbering()
 {
-    TfrmCreateNum dlg(m_bast, this);
+    NumberingRuleDialog dlg(m_db, m_messages, this);
     dlg.setCaller(u(m_design.caller), logicBase().addMode());
-    connect(&dlg, &TfrmCreateNum::saved, this, [this] {
+    connect(&dlg, &NumberingRuleDialog::saved, this, [this] {
         try {
-            logicBase().setRule(ruleFrom(loadNumberingSettings(*m_bast.database())));
+            logicBase().setRule(ruleFrom(loadNumberingSettings((m_db))));
         } catch (const DbError &e) {
-            m_bast.ShowDbError(e);
+            m_messages.showDbError(e);
         }
         if (m_ctx.settingsSaved)
             m_ctx.settingsSaved();
     });
-    connect(&dlg, &TfrmCreateNum::numberProposed, this, [this](const QString &number) {
+    connect(&dlg, &NumberingRuleDialog::numberProposed, this, [this](const QString &number) {
         if (!logicBase().addMode())
             return;
         pull();

@@ -54,7 +54,7 @@ public:
     // Add mode or edit mode on the row with this ID.
     bool startAdd();
     bool startEdit(qint64 id);
-    bool AddMode() const { return logicBase().addMode(); }
+    bool addMode() const { return logicBase().addMode(); }
 
     void applyClass(const QString &code, const QString &name);
     // The standard number goes in only when its box is empty.
@@ -110,7 +110,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     CatalogueContext m_ctx;
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
     const Design &m_design;
     EditorBinding m_binding;
     bool m_closing = false; // leaving handlers do nothing while the window closes

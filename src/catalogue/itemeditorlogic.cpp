@@ -2,12 +2,12 @@
 
 namespace qandor {
 
-ItemEditorLogic::ItemEditorLogic(TBast &bast, NumberRule rule, const ItemEditorTable &table)
-    : m_bast(bast), m_rule(rule), m_table(table)
+ItemEditorLogic::ItemEditorLogic(Database &db, MessageSink &messages, NumberRule rule, const ItemEditorTable &table)
+    : m_db(db), m_messages(messages), m_rule(rule), m_table(table)
 {
 }
 
-std::optional<QString> ItemEditorLogic::nextNumber() { return proposeItemNumber(m_bast, m_table.kind, m_rule); }
+std::optional<QString> ItemEditorLogic::nextNumber() { return proposeItemNumber(m_db, m_messages, m_table.kind, m_rule); }
 
 bool ItemEditorLogic::beginAdd()
 {
@@ -30,17 +30,16 @@ bool ItemEditorLogic::beginAdd()
 bool ItemEditorLogic::beginEdit(qint64 id)
 {
     try {
-        QSqlQuery q = m_bast.database()->exec(QStringLiteral("select ") + m_table.selectList + QStringLiteral(" from ")
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + m_table.selectList + QStringLiteral(" from ")
                                                   + m_table.table + QStringLiteral(" where ID=?"),
                                               {id}, m_table.where);
         if (!q.next()) {
-            m_bast.ShowMsg(QStringLiteral("当前选中的") + m_table.noun + QStringLiteral("已不存在，可能已被其他操作员删除！"),
-                           QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("当前选中的") + m_table.noun + QStringLiteral("已不存在，可能已被其他操作员删除！"),MessageKind::Warning);
             return false;
         }
         record = EditorRecords::readRow(q, m_table.columns);
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return false;
     }
     m_addMode = false;
@@ -67,7 +66,7 @@ std::optional<EditorRecord> ItemEditorLogic::offerRecall(const QString &conditio
 {
     EditorRecord row;
     try {
-        QSqlQuery q = m_bast.database()->exec(QStringLiteral("select ") + m_table.selectList + QStringLiteral(" from ")
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + m_table.selectList + QStringLiteral(" from ")
                                                   + m_table.table + QStringLiteral(" where ") + condition
                                                   + QStringLiteral(" order by ID desc"),
                                               values, where);
@@ -75,15 +74,15 @@ std::optional<EditorRecord> ItemEditorLogic::offerRecall(const QString &conditio
             return std::nullopt;
         row = EditorRecords::readRow(q, m_table.columns);
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
-    if (!m_bast.AskMsg(question, QStringLiteral("yes")))
+    if (!m_messages.ask(question, QuestionKind::YesNo))
         return std::nullopt;
     return row;
 }
 
-bool ItemEditorLogic::CopyPrior()
+bool ItemEditorLogic::copyPrior()
 {
     // Nothing saved yet in this editor: restoring would only wipe the fields.
     if (!m_addMode || !m_previous)
@@ -95,7 +94,7 @@ bool ItemEditorLogic::CopyPrior()
 bool ItemEditorLogic::clearPicture()
 {
     if (!hasPicture()) {
-        m_bast.ShowMsg(QStringLiteral("当前图片已经为已经为空！"), QStringLiteral("warn"));
+        m_messages.show(QStringLiteral("当前图片已经为已经为空！"), MessageKind::Warning);
         return false;
     }
     setPicture(QByteArray());
@@ -107,11 +106,11 @@ bool ItemEditorLogic::save()
     m_savedIds.clear();
     record.insert(m_table.numCol, EditorRecords::text(record, m_table.numCol).trimmed());
     if (EditorRecords::text(record, m_table.numCol).isEmpty()) {
-        m_bast.ShowMsg(m_table.noun + QStringLiteral("编号不能为空值!"), QStringLiteral("warn"));
+        m_messages.show(m_table.noun + QStringLiteral("编号不能为空值!"), MessageKind::Warning);
         return false;
     }
     if (EditorRecords::text(record, m_table.titleCol).trimmed().isEmpty()) {
-        m_bast.ShowMsg(m_table.noun + QStringLiteral("名称不能为空值!"), QStringLiteral("warn"));
+        m_messages.show(m_table.noun + QStringLiteral("名称不能为空值!"), MessageKind::Warning);
         return false;
     }
     completeRecord();
@@ -127,7 +126,7 @@ bool ItemEditorLogic::save()
 
 bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
 {
-    Database &db = *m_bast.database();
+    Database &db = (m_db);
     const QStringList &cols = m_table.columns;
     const QString dbCols = m_table.dbColumns.join(QLatin1Char(','));
     QString taken;
@@ -139,9 +138,8 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
                                        {num, m_addMode ? qint64(-1) : m_editId}, m_table.saveWhere)
                                  .toInt();
             if (same > 0) {
-                m_bast.ShowMsg(m_table.noun + QStringLiteral("编号为[") + num + QStringLiteral("]的") + m_table.noun
-                                   + QStringLiteral("已经存在，请重新输入！"),
-                               QStringLiteral("warn"));
+                m_messages.show(m_table.noun + QStringLiteral("编号为[") + num + QStringLiteral("]的") + m_table.noun
+                                   + QStringLiteral("已经存在，请重新输入！"),MessageKind::Warning);
                 return false;
             }
         }
@@ -163,9 +161,8 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
                                                   + m_table.dbColumns.join(QStringLiteral("=?,")) + QStringLiteral("=? where ID=?"),
                                               values, m_table.saveWhere);
                 if (n != 1) {
-                    m_bast.ShowMsg(QStringLiteral("当前") + m_table.noun
-                                       + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！"),
-                                   QStringLiteral("warn"));
+                    m_messages.show(QStringLiteral("当前") + m_table.noun
+                                       + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！"),MessageKind::Warning);
                     return false;
                 }
                 m_savedIds << m_editId;
@@ -177,17 +174,17 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
         if (m_addMode) {
             std::optional<QString> offered;
             try {
-                offered = numberAfterCollision(m_bast, m_table.kind, taken, m_rule.length);
+                offered = numberAfterCollision(m_db, m_messages, m_table.kind, taken, m_rule.length);
             } catch (const DbError &) {
             }
             if (offered) {
                 // Another desk took the number meanwhile; offer the next free one.
                 record.insert(m_table.numCol, *offered);
-                m_bast.ShowMsg(collisionMessage(taken, *offered), QStringLiteral("warn"));
+                m_messages.show(collisionMessage(taken, *offered), MessageKind::Warning);
                 return false;
             }
         }
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include "catalogue/editorrecord.h"
 #include "catalogue/itemnumbering.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QDate>
 #include <QList>
@@ -30,10 +30,10 @@ struct ItemEditorTable {
 // The record editor rules both catalogue editors share, without widgets:
 // the record, add and edit mode, the automatic number, recall from the
 // latest matching row, copy-previous, pictures and the save of one or more
-// rows in one transaction. Every message goes through the TBast's sink.
+// rows in one transaction. Every message goes through the message sink.
 class ItemEditorLogic {
 public:
-    ItemEditorLogic(TBast &bast, NumberRule rule, const ItemEditorTable &table);
+    ItemEditorLogic(Database &db, MessageSink &messages, NumberRule rule, const ItemEditorTable &table);
     virtual ~ItemEditorLogic() = default;
 
     const ItemEditorTable &table() const { return m_table; }
@@ -59,7 +59,7 @@ public:
     void numberLeft();
 
     // "复制上本图书信息": false when there is nothing to copy or not adding.
-    virtual bool CopyPrior();
+    virtual bool copyPrior();
 
     // The rows a save writes (several for volumes or issue ranges). Empty
     // (with a message) when they cannot be made.
@@ -91,7 +91,8 @@ protected:
     std::optional<EditorRecord> offerRecall(const QString &condition, const QVariantList &values, const char *where,
                                             const QString &question);
 
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
     NumberRule m_rule;
     QDate m_today = QDate::currentDate();
     bool m_addMode = true;

@@ -59,13 +59,10 @@ QString numberSql(const Database &db, NumberKind kind)
 
 } // namespace
 
-QString nextItemNumber(TBast &bast, NumberKind kind, int length)
+QString nextItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length)
 {
-    Database *db = bast.database();
-    if (!db)
-        throw DbError(QStringLiteral("nextItemNumber"), QString(), QStringLiteral("没有找到数据源！"));
-    const QString sql = numberSql(*db, kind);
-    QSqlQuery q = db->exec(sql, {}, "nextItemNumber");
+    const QString sql = numberSql(db, kind);
+    QSqlQuery q = db.exec(sql, {}, "nextItemNumber");
     if (!q.next())
         return padded(1, length);
     const QString last = q.value(0).toString().trimmed();
@@ -77,31 +74,31 @@ QString nextItemNumber(TBast &bast, NumberKind kind, int length)
     return padded(n + 1, length);
 }
 
-std::optional<QString> proposeItemNumber(TBast &bast, NumberKind kind, int length)
+std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length)
 {
     try {
-        return nextItemNumber(bast, kind, length);
+        return nextItemNumber(db, messages, kind, length);
     } catch (const DbError &e) {
-        bast.ShowDbError(e);
+        messages.showDbError(e);
         return std::nullopt;
     }
 }
 
-std::optional<QString> proposeItemNumber(TBast &bast, NumberKind kind, const NumberRule &rule)
+std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, NumberKind kind, const NumberRule &rule)
 {
     if (!rule.autoOn)
         return std::nullopt;
-    return proposeItemNumber(bast, kind, rule.length);
+    return proposeItemNumber(db, messages, kind, rule.length);
 }
 
-std::optional<QString> numberAfterCollision(TBast &bast, NumberKind kind, const QString &number, int length)
+std::optional<QString> numberAfterCollision(Database &db, MessageSink &messages, NumberKind kind, const QString &number, int length)
 {
     try {
-        if (!bast.ValueExists(numberTable(kind), numberColumn(kind), number))
+        if (!valueExists(db, numberTable(kind), numberColumn(kind), number))
             return std::nullopt;
         QString candidate;
         try {
-            candidate = nextItemNumber(bast, kind, length);
+            candidate = nextItemNumber(db, messages, kind, length);
         } catch (const DbError &) {
             // The newest number is not a whole number: step on from the taken one.
             bool ok = false;
@@ -112,7 +109,7 @@ std::optional<QString> numberAfterCollision(TBast &bast, NumberKind kind, const 
         }
         // Other desks may have taken more numbers in between.
         for (int i = 0; i < 1000; ++i) {
-            if (!bast.ValueExists(numberTable(kind), numberColumn(kind), candidate))
+            if (!valueExists(db, numberTable(kind), numberColumn(kind), candidate))
                 return candidate;
             bool ok = false;
             const qlonglong n = candidate.toLongLong(&ok);
@@ -121,7 +118,7 @@ std::optional<QString> numberAfterCollision(TBast &bast, NumberKind kind, const 
             candidate = padded(n + 1, length);
         }
     } catch (const DbError &e) {
-        bast.ShowDbError(e);
+        messages.showDbError(e);
     }
     return std::nullopt;
 }

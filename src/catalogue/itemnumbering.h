@@ -1,5 +1,5 @@
 #pragma once
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include <QString>
 #include <optional>
 
@@ -36,24 +36,24 @@ int clampNumberLength(int length);
 // `length`; a longer number keeps all its digits; "1" padded on an empty
 // table. The front/behind marks of SysParameter are not used.
 // Throws DbError when the newest number is not a whole number, or when the
-// query fails (the query failure has then already been shown by bast).
-QString nextItemNumber(TBast &bast, NumberKind kind, int length);
+// query fails (the query failure has then already been shown by db, messages).
+QString nextItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length);
 
 // The same, for an editor that only proposes: any failure is shown through
-// bast and gives nullopt, so the number box stays as it was and the
+// the message sink and gives nullopt, so the number box stays as it was and the
 // operator can type a number.
-std::optional<QString> proposeItemNumber(TBast &bast, NumberKind kind, int length);
+std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length);
 
 // Convenience for the editors: the proposal when the switch is on, nullopt
 // when it is off or no number could be made.
-std::optional<QString> proposeItemNumber(TBast &bast, NumberKind kind, const NumberRule &rule);
+std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, NumberKind kind, const NumberRule &rule);
 
 // Two desks can pick the same number; the unique index refuses the second
 // save. After a failed save, this tells whether `number` is now taken by
 // another row and, if so, which number to offer instead: the next number
 // by the rule, stepped on until it is free. nullopt when the number is not
 // taken (the failure had another cause) or nothing free could be found.
-std::optional<QString> numberAfterCollision(TBast &bast, NumberKind kind, const QString &number, int length);
+std::optional<QString> numberAfterCollision(Database &db, MessageSink &messages, NumberKind kind, const QString &number, int length);
 
 // "编号[0042]已被其他工作站抢先使用，系统已为您改为下一个编号[0043]，请确认后重新保存！"
 QString collisionMessage(const QString &taken, const QString &offered);

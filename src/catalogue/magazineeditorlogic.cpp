@@ -52,7 +52,7 @@ QStringList recalledColumns()
 }
 } // namespace
 
-MagazineEditorLogic::MagazineEditorLogic(TBast &bast, NumberRule rule) : ItemEditorLogic(bast, rule, magazineTable()) {}
+MagazineEditorLogic::MagazineEditorLogic(Database &db, MessageSink &messages, NumberRule rule) : ItemEditorLogic(db, messages, rule, magazineTable()) {}
 
 const QStringList &MagazineEditorLogic::columns()
 {
@@ -95,14 +95,14 @@ bool MagazineEditorLogic::recall(const QString &boxCol, const QString &otherCol,
     return true;
 }
 
-bool MagazineEditorLogic::RecallByIssn()
+bool MagazineEditorLogic::recallByIssn()
 {
     return recall(IssnCol, TitleCol, QStringLiteral("标准ISBN=?"), "RecallByIssn",
                   QStringLiteral("从库中检索到拥有相同ISBN号的期刊资料，是否调用其相关信息？"), LastRecalledIsbn,
                   LastRecalledTitle);
 }
 
-bool MagazineEditorLogic::RecallByTitle()
+bool MagazineEditorLogic::recallByTitle()
 {
     return recall(TitleCol, IssnCol, QStringLiteral("期刊名称=?"), "RecallByTitle",
                   QStringLiteral("从库中检索到拥有相同名称的期刊资料，是否调用其相关信息？"), LastRecalledTitle,
@@ -123,7 +123,7 @@ QList<EditorRecord> MagazineEditorLogic::rowsToSave()
         return {record};
     const int from = clampIssue(bNum), to = clampIssue(eNum);
     if (from > to) {
-        m_bast.ShowMsg(QStringLiteral("起始期数不能大于结束期数，请重新设置期刊多刊生成范围！"), QStringLiteral("warn"));
+        m_messages.show(QStringLiteral("起始期数不能大于结束期数，请重新设置期刊多刊生成范围！"), MessageKind::Warning);
         return {};
     }
     const int y = year > 0 ? year : m_today.year();
@@ -133,9 +133,8 @@ QList<EditorRecord> MagazineEditorLogic::rowsToSave()
         EditorRecord r = record;
         QString num;
         if (!EditorRecords::stepNumber(first, i - from, num)) {
-            m_bast.ShowMsg(QStringLiteral("期刊编号[") + first
-                               + QStringLiteral("]不是纯数字，无法为多期期刊依次编号，请输入数字编号！"),
-                           QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("期刊编号[") + first
+                               + QStringLiteral("]不是纯数字，无法为多期期刊依次编号，请输入数字编号！"),MessageKind::Warning);
             return {};
         }
         r.insert(NumCol, num);

@@ -9,19 +9,19 @@ namespace qandor {
 // standard ISSN is kept in 期刊资料.标准ISBN; the record calls it 标准ISSN.
 class MagazineEditorLogic : public ItemEditorLogic {
 public:
-    MagazineEditorLogic(TBast &bast, NumberRule rule);
+    MagazineEditorLogic(Database &db, MessageSink &messages, NumberRule rule);
 
     static const QStringList &columns();          // record columns, tab order (+ ISSN)
     static const QStringList &previousColumns();  // the 21 values of "复制上本图书信息"
     // The table column behind a record column.
     static QString dbColumn(const QString &column);
 
-    const std::optional<EditorRecord> &PreviousMagazine() const { return m_previous; }
+    const std::optional<EditorRecord> &previousMagazine() const { return m_previous; }
 
     // Leaving an empty 期刊编号 while adding with the rule on.
     void magazineNoLeft() { numberLeft(); }
-    bool RecallByIssn();
-    bool RecallByTitle();
+    bool recallByIssn();
+    bool recallByTitle();
 
     // The issue-range generator.
     bool checkMany = false;

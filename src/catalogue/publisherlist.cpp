@@ -19,7 +19,7 @@ std::optional<QList<Publisher>> PublisherList::load(const QString &searchText, c
 {
     static const QStringList orderable{QStringLiteral("ISBN"), QStringLiteral("出版社名称"), QStringLiteral("所在地")};
     const QString order = orderable.contains(orderColumn) ? orderColumn : QStringLiteral("ISBN");
-    Database &db = *m_bast.database();
+    Database &db = (m_db);
     QVariantList binds;
     const QString cond = searchCondition(searchText, db.dialect(), binds);
     try {
@@ -31,7 +31,7 @@ std::optional<QList<Publisher>> PublisherList::load(const QString &searchText, c
             rows << Publisher{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
         return rows;
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
 }
@@ -39,7 +39,7 @@ std::optional<QList<Publisher>> PublisherList::load(const QString &searchText, c
 std::optional<QList<Publisher>> PublisherList::search(const QString &text, const QString &orderColumn)
 {
     if (text.trimmed().isEmpty()) {
-        m_bast.ShowMsg(QStringLiteral("请输入检索关键词!"), QStringLiteral("warn"));
+        m_messages.show(QStringLiteral("请输入检索关键词!"), MessageKind::Warning);
         return std::nullopt;
     }
     return load(text.trimmed(), orderColumn);
@@ -48,10 +48,10 @@ std::optional<QList<Publisher>> PublisherList::search(const QString &text, const
 std::optional<Publisher> PublisherList::save(const Publisher &p)
 {
     if (p.name.trimmed().isEmpty()) {
-        m_bast.ShowMsg(QStringLiteral("出版社名称不能为空值!"), QStringLiteral("warn"));
+        m_messages.show(QStringLiteral("出版社名称不能为空值!"), MessageKind::Warning);
         return std::nullopt;
     }
-    Database &db = *m_bast.database();
+    Database &db = (m_db);
     Publisher saved = p;
     try {
         if (p.id == 0) {
@@ -60,11 +60,11 @@ std::optional<Publisher> PublisherList::save(const Publisher &p)
         } else if (db.execAffected(QStringLiteral("update 出版社 set ISBN=?,出版社名称=?,所在地=? where ID=?"),
                                    {p.isbn, p.name, p.city, p.id}, "PublisherList::save")
                    != 1) {
-            m_bast.ShowMsg(QStringLiteral("当前出版社已不存在，可能已被其他操作员删除，修改未能保存！"), QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("当前出版社已不存在，可能已被其他操作员删除，修改未能保存！"), MessageKind::Warning);
             return std::nullopt;
         }
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
     return saved;
@@ -72,13 +72,12 @@ std::optional<Publisher> PublisherList::save(const Publisher &p)
 
 bool PublisherList::remove(const Publisher &p)
 {
-    if (!m_bast.AskMsg(QStringLiteral("是否确定要删除当前选中的出版社名为:[") + p.name + QStringLiteral("]的数据?"),
-                       QStringLiteral("yes")))
+    if (!m_messages.ask(QStringLiteral("是否确定要删除当前选中的出版社名为:[") + p.name + QStringLiteral("]的数据?"),QuestionKind::YesNo))
         return false;
     try {
-        m_bast.database()->exec(QStringLiteral("delete from 出版社 where ID=?"), {p.id}, "PublisherList::remove");
+        m_db.exec(QStringLiteral("delete from 出版社 where ID=?"), {p.id}, "PublisherList::remove");
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ struct Publisher {
 // The rules of the publisher list and its record dialog.
 class PublisherList {
 public:
-    explicit PublisherList(TBast &bast) : m_bast(bast) {}
+    explicit PublisherList(Database &db, MessageSink &messages) : m_db(db), m_messages(messages) {}
 
     // The search condition for the keywords of `text` (split at blanks):
     // any keyword found in 所在地 or 出版社名称, or ending 出版社 ISBN,
@@ -45,7 +45,8 @@ public:
     static QString emptyDeleteMessage() { return QStringLiteral("当前出版社数据为空,没有可以删除的对象!"); }
 
 private:
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
 };
 
 } // namespace qandor

@@ -5,7 +5,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 const QString Lost = QStringLiteral("挂失");
 const QString Cancelled = QStringLiteral("注销");
 } // namespace
@@ -18,7 +17,7 @@ void CardDeskBase::reset()
 
 DeskOutcome CardDeskBase::noReader() const
 {
-    return say(QStringLiteral("请先输入读者编号或者读者姓名，调出读者信息！"), Warn, DeskFocus::ReaderNum);
+    return say(QStringLiteral("请先输入读者编号或者读者姓名，调出读者信息！"), MessageKind::Warning, DeskFocus::ReaderNum);
 }
 
 DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
@@ -26,7 +25,7 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
     const DeskFocus box = kind == CardLookup::Number ? DeskFocus::ReaderNum : DeskFocus::ReaderName;
     const QString value = text.trimmed();
     if (value.isEmpty())
-        return say(kind == CardLookup::Number ? QStringLiteral("请输入读者编号编号！") : QStringLiteral("请输入读者姓名！"), Warn, box);
+        return say(kind == CardLookup::Number ? QStringLiteral("请输入读者编号编号！") : QStringLiteral("请输入读者姓名！"), MessageKind::Warning, box);
     QList<CardReader> found;
     try {
         const QString head = QStringLiteral("select 状态,编号,姓名,性别,类型,照片,押金 from 读者资料 where ");
@@ -52,12 +51,12 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
         reset();
         return say(kind == CardLookup::Number ? QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！")
                                               : QStringLiteral("未检索到拥有此姓名的读者信息，请检查读者姓名输入是否正确！"),
-                   Warn, box, true);
+                   MessageKind::Warning, box, true);
     }
     const QString refusal = refusalFor(found.first());
     if (!refusal.isEmpty()) {
         reset();
-        return say(refusal, Warn, DeskFocus::ReaderNum, true);
+        return say(refusal, MessageKind::Warning, DeskFocus::ReaderNum, true);
     }
     if (found.size() > 1) // several readers of that name: nothing is shown
         return DeskOutcome::quiet(box);
@@ -68,7 +67,7 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
 
 DeskOutcome CardDeskBase::changeCard(const CardChange &c)
 {
-    if (!m_bast.AskMsg(c.ask, QStringLiteral("ok")))
+    if (!m_messages.ask(c.ask, QuestionKind::OkCancel))
         return {};
     QString refusal; // shown after the rollback: no box waits on a locked row
     try {
@@ -84,7 +83,7 @@ DeskOutcome CardDeskBase::changeCard(const CardChange &c)
     }
     if (!refusal.isEmpty()) {
         reset();
-        return say(refusal, Warn, DeskFocus::ReaderNum);
+        return say(refusal, MessageKind::Warning, DeskFocus::ReaderNum);
     }
     DeskOutcome o = done(c.doneText);
     o.focus = DeskFocus::ReaderNum;
@@ -114,11 +113,11 @@ DeskOutcome CardLossDesk::applyStatusRule(Operation clicked)
     const QString status = m_reader ? m_reader->status : QString();
     if (status == DeskSql::CardNormal) {
         if (clicked == Operation::Recovery)
-            o = say(QStringLiteral("当前读者借书证处于[正常]状态，只能进行挂失操作！"), Warn);
+            o = say(QStringLiteral("当前读者借书证处于[正常]状态，只能进行挂失操作！"), MessageKind::Warning);
         m_op = Operation::Loss;
     } else if (status == Lost) {
         if (clicked == Operation::Loss)
-            o = say(QStringLiteral("当前读者借书证处于[挂失]状态，只能进行解除挂失操作！"), Warn);
+            o = say(QStringLiteral("当前读者借书证处于[挂失]状态，只能进行解除挂失操作！"), MessageKind::Warning);
         m_op = Operation::Recovery;
     } else {
         m_op = Operation::None;

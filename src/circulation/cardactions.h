@@ -61,7 +61,7 @@ protected:
     QDate m_opDate;
 };
 
-// Card loss and recovery (TfrmLostOrUnLost).
+// Card loss and recovery (CardLossScreen).
 class CardLossDesk : public CardDeskBase {
 public:
     using CardDeskBase::CardDeskBase;
@@ -87,7 +87,7 @@ private:
     Operation m_op = Operation::None;
 };
 
-// Card cancellation with the deposit refund (TfrmLogOut).
+// Card cancellation with the deposit refund (CardCancelScreen).
 class CardCancelDesk : public CardDeskBase {
 public:
     using CardDeskBase::CardDeskBase;

@@ -48,9 +48,9 @@ QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum)
 
 } // namespace DeskSql
 
-DeskOutcome DeskBase::say(const QString &text, const QString &kind, DeskFocus focus, bool select) const
+DeskOutcome DeskBase::say(const QString &text, MessageKind kind, DeskFocus focus, bool select) const
 {
-    m_bast.ShowMsg(text, kind);
+    m_messages.show(text, kind);
     DeskOutcome o;
     o.message = text;
     o.focus = focus;
@@ -60,18 +60,17 @@ DeskOutcome DeskBase::say(const QString &text, const QString &kind, DeskFocus fo
 
 DeskOutcome DeskBase::done(const QString &text) const
 {
-    DeskOutcome o = say(text, QStringLiteral("infor"));
+    DeskOutcome o = say(text, MessageKind::Information);
     o.ok = true;
     return o;
 }
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 } // namespace
 
 DeskOutcome DeskBase::dbFailed(const DbError &e) const
 {
-    m_bast.ShowDbError(e);
+    m_messages.showDbError(e);
     DeskOutcome o;
     o.message = e.userMessage();
     return o;
@@ -90,10 +89,10 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
     const QString typed = text.trimmed();
     if (typed.isEmpty()) {
         if (kind == LoanLookup::Book)
-            return say(QStringLiteral("请输入图书编号！"), Warn, DeskFocus::BookNum);
+            return say(QStringLiteral("请输入图书编号！"), MessageKind::Warning, DeskFocus::BookNum);
         if (m_reader)
             return DeskOutcome::quiet(DeskFocus::ReaderNum);
-        return say(QStringLiteral("请输入读者编号！"), Warn, DeskFocus::ReaderNum);
+        return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
         QString readerNum = typed;
@@ -101,7 +100,7 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
             readerNum = DeskSql::bookHolder(db(), typed);
             if (readerNum.isEmpty()) {
                 reset();
-                return say(QStringLiteral("未检索到拥有此编号的图书的借出信息，请检查图书编号输入是否正确！"), Warn,
+                return say(QStringLiteral("未检索到拥有此编号的图书的借出信息，请检查图书编号输入是否正确！"), MessageKind::Warning,
                            DeskFocus::BookNum, true);
             }
         }
@@ -121,7 +120,7 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
         q.finish();
         if (found == 0) {
             reset();
-            return say(QStringLiteral("未检索到拥有此编号的读者的借阅信息，请检查读者编号输入是否正确！"), Warn,
+            return say(QStringLiteral("未检索到拥有此编号的读者的借阅信息，请检查读者编号输入是否正确！"), MessageKind::Warning,
                        DeskFocus::ReaderNum, true);
         }
         if (finish)
@@ -138,14 +137,14 @@ bool OpenLoanDesk::readyToWrite(int ticked, const QString &noReader, const QStri
                                 DeskOutcome &stop) const
 {
     if (!m_reader) {
-        stop = say(noReader, Warn, DeskFocus::ReaderNum);
+        stop = say(noReader, MessageKind::Warning, DeskFocus::ReaderNum);
         return false;
     }
     if (ticked == 0) {
-        stop = say(noTick, Warn);
+        stop = say(noTick, MessageKind::Warning);
         return false;
     }
-    if (!m_bast.AskMsg(ask, QStringLiteral("ok"))) {
+    if (!m_messages.ask(ask, QuestionKind::OkCancel)) {
         stop = DeskOutcome{};
         return false;
     }
@@ -155,7 +154,7 @@ bool OpenLoanDesk::readyToWrite(int ticked, const QString &noReader, const QStri
 DeskOutcome OpenLoanDesk::finishWrite(const QString &refusal, const QString &doneText)
 {
     if (!refusal.isEmpty())
-        return say(refusal, Warn, DeskFocus::ReaderNum);
+        return say(refusal, MessageKind::Warning, DeskFocus::ReaderNum);
     DeskOutcome o = done(doneText);
     o.focus = DeskFocus::ReaderNum;
     reset();
@@ -164,7 +163,7 @@ DeskOutcome OpenLoanDesk::finishWrite(const QString &refusal, const QString &don
 
 DeskOutcome OpenLoanDesk::emptyList() const
 {
-    return say(QStringLiteral("当前图书借阅列表为空，没有可以操作的对象！"), Warn);
+    return say(QStringLiteral("当前图书借阅列表为空，没有可以操作的对象！"), MessageKind::Warning);
 }
 
 } // namespace qandor

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/money.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,7 +31,7 @@ struct LoanReader {
 };
 
 // What a desk action did. The message (if any) has already been shown
-// through TBast; the screen only refreshes itself and moves the focus.
+// through the message sink; the screen only refreshes itself and moves the focus.
 struct DeskOutcome {
     bool ok = false;
     QString message;          // the last text shown, empty when nothing was said
@@ -74,7 +74,7 @@ QString openBookLoansSql();
 // day the desk works on (the computer's date; tests set it).
 class DeskBase {
 public:
-    DeskBase(TBast &bast, QString operatorName) : m_bast(bast), m_operator(std::move(operatorName)) {}
+    DeskBase(Database &db, MessageSink &messages, QString operatorName) : m_db(db), m_messages(messages), m_operator(std::move(operatorName)) {}
     virtual ~DeskBase() = default;
 
     void setToday(const QDate &day) { m_today = day; }
@@ -82,13 +82,14 @@ public:
     const QString &operatorName() const { return m_operator; }
 
 protected:
-    Database &db() const { return *m_bast.database(); }
-    const Dialect &dialect() const { return m_bast.dialect(); }
-    DeskOutcome say(const QString &text, const QString &kind, DeskFocus focus = DeskFocus::None, bool select = false) const;
+    Database &db() const { return (m_db); }
+    const Dialect &dialect() const { return m_db.dialect(); }
+    DeskOutcome say(const QString &text, MessageKind kind, DeskFocus focus = DeskFocus::None, bool select = false) const;
     DeskOutcome done(const QString &text) const;
     DeskOutcome dbFailed(const DbError &e) const;
 
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
 
 private:
     QString m_operator;

@@ -80,7 +80,7 @@ void showPhoto(QLabel *pic, const QByteArray &jpeg)
     if (jpeg.isEmpty())
         pic->clear();
     else
-        Pictures::LoadJpegToImage(pic, QVariant(jpeg));
+        Pictures::loadJpegToImage(pic, QVariant(jpeg));
 }
 
 QString nowText()

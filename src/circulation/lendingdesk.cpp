@@ -6,7 +6,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 
 QString cardRefusal(const QString &number, const QString &status)
 {
@@ -38,7 +37,7 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
     if (number.isEmpty()) {
         if (m_reader) // the box gets the shown number back
             return DeskOutcome::quiet(DeskFocus::ReaderNum);
-        return say(QStringLiteral("请输入读者编号！"), Warn, DeskFocus::ReaderNum);
+        return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
         QSqlQuery q = db().exec(
@@ -48,13 +47,13 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
             {number}, "LendingDesk::loadReader");
         if (!q.next()) {
             reset();
-            return say(QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！"), Warn,
+            return say(QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！"), MessageKind::Warning,
                        DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
         if (status != DeskSql::CardNormal) {
             reset();
-            return say(cardRefusal(number, status), Warn, DeskFocus::ReaderNum, true);
+            return say(cardRefusal(number, status), MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         LendReader r;
         r.number = number;
@@ -97,16 +96,16 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
         : kind == BookSearch::Isbn                   ? DeskFocus::BookIsbn
                                                      : DeskFocus::BookName;
     if (!m_reader)
-        return stop(say(QStringLiteral("请输入读者信息！"), Warn, DeskFocus::ReaderNum));
+        return stop(say(QStringLiteral("请输入读者信息！"), MessageKind::Warning, DeskFocus::ReaderNum));
     if (m_reader->allowance() <= m_pending.size())
-        return stop(say(allowanceRefusal(m_reader->allowance()), Warn));
+        return stop(say(allowanceRefusal(m_reader->allowance()), MessageKind::Warning));
     if (m_reader->rentalType && m_reader->quotaLeft <= m_pending.size())
-        return stop(say(quotaRefusal(m_reader->quotaLeft), Warn));
+        return stop(say(quotaRefusal(m_reader->quotaLeft), MessageKind::Warning));
     const QString value = text.trimmed();
     if (value.isEmpty()) {
         static const QString empty[] = {QStringLiteral("请输入图书编号！"), QStringLiteral("请输入图书标准ISBN！"),
                                         QStringLiteral("请输入图书名称！")};
-        return stop(say(empty[int(kind) - 1], Warn, box));
+        return stop(say(empty[int(kind) - 1], MessageKind::Warning, box));
     }
 
     out.searched = true;
@@ -146,7 +145,7 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
             QStringLiteral("未检索到拥有此编号的图书信息，请检查图书编号输入是否正确！"),
             QStringLiteral("未检索到拥有此标准ISBN的图书信息，请检查标准ISBN输入是否正确！"),
             QStringLiteral("未检索到拥有此图书名称的图书信息,请检查图书名称输入是否正确！")};
-        return stop(say(none[int(kind) - 1], Warn, box, true));
+        return stop(say(none[int(kind) - 1], MessageKind::Warning, box, true));
     }
     if (out.candidates.size() == 1) {
         const BookCandidate only = out.candidates.first();
@@ -161,11 +160,11 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
 DeskOutcome LendingDesk::addBookToList(const BookCandidate &book)
 {
     if (book.status.trimmed() == DeskSql::Lent)
-        return say(QStringLiteral("本书已借出！"), Warn);
+        return say(QStringLiteral("本书已借出！"), MessageKind::Warning);
     const QString number = book.number.trimmed();
     for (const PendingBook &p : std::as_const(m_pending))
         if (p.number == number)
-            return say(QStringLiteral("本书已添加到借阅列表中！"), Warn);
+            return say(QStringLiteral("本书已添加到借阅列表中！"), MessageKind::Warning);
     PendingBook p;
     p.number = number;
     p.title = book.title.trimmed();
@@ -180,9 +179,9 @@ DeskOutcome LendingDesk::addBookToList(const BookCandidate &book)
 DeskOutcome LendingDesk::removePending(int row)
 {
     if (m_pending.isEmpty())
-        return say(QStringLiteral("当前图书借阅列表为空，没有可以删除的对象！"), Warn);
+        return say(QStringLiteral("当前图书借阅列表为空，没有可以删除的对象！"), MessageKind::Warning);
     if (row < 0 || row >= m_pending.size())
-        return say(QStringLiteral("请在图书借阅列表中选中要删除的对象！"), Warn);
+        return say(QStringLiteral("请在图书借阅列表中选中要删除的对象！"), MessageKind::Warning);
     m_pending.removeAt(row);
     return DeskOutcome::success();
 }
@@ -190,7 +189,7 @@ DeskOutcome LendingDesk::removePending(int row)
 DeskOutcome LendingDesk::clearPending()
 {
     if (m_pending.isEmpty())
-        return say(QStringLiteral("当前图书借阅列表已经为空！"), Warn);
+        return say(QStringLiteral("当前图书借阅列表已经为空！"), MessageKind::Warning);
     m_pending.clear();
     return DeskOutcome::success();
 }
@@ -204,7 +203,7 @@ QList<DeskSql::OpenLoanBrief> LendingDesk::unreturnedBooks(DeskOutcome *outcome)
             loans = DeskSql::openBookLoans(db(), m_reader->number);
             o.ok = !loans.isEmpty();
             if (loans.isEmpty())
-                o = say(QStringLiteral("当前读者没有未还的图书信息！"), QStringLiteral("infor"));
+                o = say(QStringLiteral("当前读者没有未还的图书信息！"), MessageKind::Information);
         } catch (const DbError &e) {
             o = dbFailed(e);
         }
@@ -217,7 +216,7 @@ QList<DeskSql::OpenLoanBrief> LendingDesk::unreturnedBooks(DeskOutcome *outcome)
 LendOutcome LendingDesk::refuse(const QString &text, DeskFocus focus)
 {
     LendOutcome out;
-    static_cast<DeskOutcome &>(out) = say(text, Warn, focus);
+    static_cast<DeskOutcome &>(out) = say(text, MessageKind::Warning, focus);
     return out;
 }
 
@@ -227,7 +226,7 @@ LendOutcome LendingDesk::lendBooks()
         return refuse(QStringLiteral("请输入读者编号，调出读者信息！"), DeskFocus::ReaderNum);
     if (m_pending.isEmpty())
         return refuse(QStringLiteral("请输入图书检索条件，添加所要借出的图书信息！"), DeskFocus::BookNum);
-    if (!m_bast.AskMsg(QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QStringLiteral("ok")))
+    if (!m_messages.ask(QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QuestionKind::OkCancel))
         return {};
 
     const LendReader r = *m_reader;

@@ -51,8 +51,8 @@ struct LendOutcome : DeskOutcome {
     QString refusedBook; // the copy that stopped the lend, when one did
 };
 
-// The rules of the lending screen (TfrmRentBook): the reader, the pending
-// list and the lend command. Messages go through TBast; each entry point
+// The rules of the lending screen (LendingScreen): the reader, the pending
+// list and the lend command. Messages go through the message sink; each entry point
 // returns what happened so the screen can refresh and move the focus.
 class LendingDesk : public DeskBase {
 public:

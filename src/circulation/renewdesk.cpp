@@ -5,7 +5,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 
 QString onceADay(const QString &bookNum)
 {
@@ -65,7 +64,7 @@ DeskOutcome RenewDesk::setTicked(int row, bool ticked)
     RenewRow &r = m_rows[row];
     if (ticked && r.renewedToday) {
         r.ticked = false;
-        return say(onceADay(r.bookNum), Warn);
+        return say(onceADay(r.bookNum), MessageKind::Warning);
     }
     r.ticked = ticked;
     return DeskOutcome::success();

@@ -19,7 +19,7 @@ struct RenewOutcome : DeskOutcome {
     QString refusedBook;
 };
 
-// The rules of the renewal screen (TfrmReletBook). The new due date counts
+// The rules of the renewal screen (RenewalScreen). The new due date counts
 // from the day of renewal; each renewal is recorded and counts as a loan.
 class RenewDesk : public OpenLoanDesk {
 public:

@@ -27,7 +27,7 @@ struct ReturnOutcome : DeskOutcome {
     QString refusedBook;
 };
 
-// The rules of the return screen (TfrmBackBook). Charges are computed once
+// The rules of the return screen (ReturnScreen). Charges are computed once
 // when the loans are called up, from the rates of the type each loan names,
 // and the return stores exactly those figures.
 class ReturnDesk : public OpenLoanDesk {

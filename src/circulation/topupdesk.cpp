@@ -5,7 +5,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 } // namespace
 
 void TopUpDesk::reset()
@@ -30,7 +29,7 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
     if (number.isEmpty()) {
         if (m_reader)
             return DeskOutcome::quiet(DeskFocus::ReaderNum);
-        return say(QStringLiteral("请输入读者编号！"), Warn, DeskFocus::ReaderNum);
+        return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
         QSqlQuery q = db().exec(QStringLiteral("select 状态,编号,姓名,性别,类型,有效期限,照片,读者类型.包租 as 包租,包租金,包租量 "
@@ -38,11 +37,11 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
                                 {number}, "TopUpDesk::loadPrepaidReader");
         if (!q.next()) {
             reset();
-            return say(QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！"), Warn, DeskFocus::ReaderNum, true);
+            return say(QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！"), MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         if (!toBool(q.value(7))) {
             reset();
-            return say(QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者不属于包租模式类型，无法充值！"), Warn,
+            return say(QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者不属于包租模式类型，无法充值！"), MessageKind::Warning,
                        DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
@@ -50,7 +49,7 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
             reset();
             return say(QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者的借书证处于[") + status
                            + QStringLiteral("]状态，无需充值！"),
-                       Warn, DeskFocus::ReaderNum, true);
+                       MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         PrepaidReader r;
         r.number = number;
@@ -81,9 +80,9 @@ TopUpOutcome TopUpDesk::topUp()
     };
     // Without a reader there is nothing to top up: no empty record is written.
     if (!m_reader)
-        return stop(say(QStringLiteral("请先输入读者编号，调出读者信息！"), Warn, DeskFocus::ReaderNum));
+        return stop(say(QStringLiteral("请先输入读者编号，调出读者信息！"), MessageKind::Warning, DeskFocus::ReaderNum));
     if (!m_active.isValid() || !m_lose.isValid())
-        return stop(say(QStringLiteral("请输入正确的生效日期和失效日期！"), Warn));
+        return stop(say(QStringLiteral("请输入正确的生效日期和失效日期！"), MessageKind::Warning));
 
     const PrepaidReader r = *m_reader;
     QString refusal; // shown after the rollback: no box waits on a locked row
@@ -109,15 +108,15 @@ TopUpOutcome TopUpDesk::topUp()
             tx.commit();
         }
     } catch (const DbError &e) {
-        m_bast.messageSink()->showError(QStringLiteral("充值操作失败！"), e.details());
+        m_messages.showError(QStringLiteral("充值操作失败！"), e.details());
         out.message = QStringLiteral("充值操作失败！");
         return out;
     }
     if (!refusal.isEmpty())
-        return stop(say(refusal, Warn, DeskFocus::ReaderNum));
+        return stop(say(refusal, MessageKind::Warning, DeskFocus::ReaderNum));
     out.ok = true;
     out.message = QStringLiteral("充值成功！是否继续进行充值操作？");
-    out.continueTopUp = m_bast.AskMsg(out.message, QStringLiteral("yes"));
+    out.continueTopUp = m_messages.ask(out.message, QuestionKind::YesNo);
     out.focus = DeskFocus::ReaderNum;
     reset();
     return out;

@@ -23,7 +23,7 @@ struct TopUpOutcome : DeskOutcome {
     bool continueTopUp = false; // the operator answered Yes to "继续进行充值"
 };
 
-// The rules of the prepaid top-up screen (TfrmActiveFixedRent).
+// The rules of the prepaid top-up screen (TopUpScreen).
 class TopUpDesk : public DeskBase {
 public:
     using DeskBase::DeskBase;

@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/messagesink.h"
 #include "data/money.h"
 
 #include <QAtomicInt>
@@ -382,6 +383,11 @@ bool toBool(const QVariant &v)
         return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("-1");
     }
     return v.toBool();
+}
+
+void MessageSink::showDbError(const DbError &e)
+{
+    showError(e.userMessage(), e.details());
 }
 
 } // namespace qandor

@@ -4,24 +4,42 @@
 
 namespace qandor {
 
-// Where the data layer's messages and questions go. The program supplies
-// message boxes; tests supply a recorder with scripted answers.
+class DbError;
+
+// What a message box says about itself: its icon and tone.
+enum class MessageKind { Information, Warning, Error };
+// Which buttons a question offers: OK/Cancel or Yes/No.
+enum class QuestionKind { OkCancel, YesNo };
+
+// Where messages and questions go. The program supplies message boxes
+// captioned "系统提示"; tests supply a recorder with scripted answers.
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
-    // kind: "infor", "warn", "error"; anything else shows as information.
-    virtual void showMsg(const QString &text, const QString &kind) = 0;
-    // kind "ok": OK/Cancel, "yes": Yes/No; true for OK/Yes. Other kinds: false, no box.
-    virtual bool askMsg(const QString &text, const QString &kind) = 0;
-    // A database error: a short message, the details on request.
-    virtual void showError(const QString &text, const QString &details) { Q_UNUSED(details); showMsg(text, QStringLiteral("error")); }
+    virtual void show(const QString &text, MessageKind kind) = 0;
+    // True for OK or Yes.
+    virtual bool ask(const QString &text, QuestionKind kind) = 0;
+    // A failure with details the operator can open (a database error's
+    // statement and the database's own text).
+    virtual void showError(const QString &text, const QString &details)
+    {
+        Q_UNUSED(details);
+        show(text, MessageKind::Error);
+    }
+
+    void inform(const QString &text) { show(text, MessageKind::Information); }
+    void warn(const QString &text) { show(text, MessageKind::Warning); }
+    void error(const QString &text) { show(text, MessageKind::Error); }
+    // A database error: its short text, the statement and the database's
+    // text as details.
+    void showDbError(const DbError &e);
 };
 
-// Swallows everything and answers no; the default until the program sets one.
+// Swallows everything and answers no.
 class SilentSink final : public MessageSink {
 public:
-    void showMsg(const QString &, const QString &) override {}
-    bool askMsg(const QString &, const QString &) override { return false; }
+    void show(const QString &, MessageKind) override {}
+    bool ask(const QString &, QuestionKind) override { return false; }
 };
 
 } // namespace qandor

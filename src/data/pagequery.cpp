@@ -118,7 +118,7 @@ QString andJoin(const QString &a, const QString &b)
 
 } // namespace
 
-bool ParseSelectSql(const QString &sqlIn, SelectParts &parts)
+bool parseSelectSql(const QString &sqlIn, SelectParts &parts)
 {
     QString sql = sqlIn.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
@@ -152,10 +152,10 @@ bool ParseSelectSql(const QString &sqlIn, SelectParts &parts)
     return true;
 }
 
-bool ParseSelectSql(const QString &sql, QString &table, QString &groupBy, QString &where, QString &fields)
+bool parseSelectSql(const QString &sql, QString &table, QString &groupBy, QString &where, QString &fields)
 {
     SelectParts p;
-    if (!ParseSelectSql(sql, p))
+    if (!parseSelectSql(sql, p))
         return false;
     table = p.table;
     groupBy = p.groupBy;
@@ -166,10 +166,10 @@ bool ParseSelectSql(const QString &sql, QString &table, QString &groupBy, QStrin
     return true;
 }
 
-bool SplitSql(const QString &sql, QString &condition, QString &groupBy)
+bool splitSql(const QString &sql, QString &condition, QString &groupBy)
 {
     QString table, fields;
-    return ParseSelectSql(sql, table, groupBy, condition, fields);
+    return parseSelectSql(sql, table, groupBy, condition, fields);
 }
 
 QString filterClause(const QString &condition)
@@ -210,12 +210,9 @@ QString keyLiteral(const QString &key, const QString &sql)
 
 } // namespace
 
-PageOutcome OpenPage(TBast &bast, bool recount, PageAction action, const PageSource &source,
+PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageAction action, const PageSource &source,
                      PageState &stateInOut, int pageSize, PageRows &rowsOut)
 {
-    Database *db = bast.database();
-    if (!db)
-        throw DbError(QStringLiteral("OpenPage"), QString(), QStringLiteral("没有找到数据源！"));
 
     // Work on a copy: the caller's state moves only when the page is read.
     PageState st = stateInOut;
@@ -225,9 +222,9 @@ PageOutcome OpenPage(TBast &bast, bool recount, PageAction action, const PageSou
     QString w = filterClause(st.Condition);
 
     if (recount) {
-        const QString sql = QStringLiteral("select ") + db->dialect().countOrZero(key)
+        const QString sql = QStringLiteral("select ") + db.dialect().countOrZero(key)
             + QStringLiteral(" as DataCount from ") + table + w;
-        const qint64 n = db->scalar(sql, {}, "OpenPage count").toLongLong();
+        const qint64 n = db.scalar(sql, {}, "OpenPage count").toLongLong();
         st.LastPageSize = int(n % p);
         st.PageCount = int(n / p);
         if (st.LastPageSize != 0)
@@ -237,7 +234,7 @@ PageOutcome OpenPage(TBast &bast, bool recount, PageAction action, const PageSou
     }
 
     auto refuse = [&](const char *text) {
-        bast.ShowMsg(QString::fromUtf8(text), QStringLiteral("infor"));
+        messages.show(QString::fromUtf8(text), MessageKind::Information);
         PageOutcome o;
         o.label = pageLabel(stateInOut.CurrentPage, stateInOut.PageCount);
         return o;
@@ -289,8 +286,8 @@ PageOutcome OpenPage(TBast &bast, bool recount, PageAction action, const PageSou
         group.prepend(QLatin1Char(' '));
     const QString sql = QStringLiteral("select ") + source.fields + QStringLiteral(" from ") + table + w + group
         + QStringLiteral(" order by ") + key + (descending ? QStringLiteral(" desc") : QStringLiteral(" asc"))
-        + db->dialect().limit(count);
-    QSqlQuery q = db->exec(sql, {}, "OpenPage");
+        + db.dialect().limit(count);
+    QSqlQuery q = db.exec(sql, {}, "OpenPage");
 
     PageRows rows;
     const QSqlRecord rec = q.record();

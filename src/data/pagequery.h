@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QList>
 #include <QString>
@@ -61,10 +61,10 @@ QString pageLabel(int currentPage, int pageCount);
 QString filterClause(const QString &condition);
 
 // Fetches a page. Refusals at the ends ("已是首页!    ", "已是尾页!    ")
-// go through bast.ShowMsg and leave state and rows untouched. Database
+// go through the message sink and leave state and rows untouched. Database
 // errors are thrown as DbError, again leaving state and rows untouched:
 // the state only moves once the page has been read.
-PageOutcome OpenPage(TBast &bast, bool recount, PageAction action, const PageSource &source,
+PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageAction action, const PageSource &source,
                      PageState &state, int pageSize, PageRows &rows);
 
 // The parts of a SELECT text. Keywords are found case-insensitively, as
@@ -80,11 +80,11 @@ struct SelectParts {
 };
 
 // False when the text has no select or no from (nothing is set then).
-bool ParseSelectSql(const QString &sql, SelectParts &parts);
+bool parseSelectSql(const QString &sql, SelectParts &parts);
 // The Delphi-shaped form: the new where part is appended to `where` with
 // " and " (both sides in parentheses so an "or" cannot leak across).
-bool ParseSelectSql(const QString &sql, QString &table, QString &groupBy, QString &where, QString &fields);
+bool parseSelectSql(const QString &sql, QString &table, QString &groupBy, QString &where, QString &fields);
 // Keeps only the where part (appended to `condition`) and the group-by part.
-bool SplitSql(const QString &sql, QString &condition, QString &groupBy);
+bool splitSql(const QString &sql, QString &condition, QString &groupBy);
 
 } // namespace qandor

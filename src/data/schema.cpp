@@ -341,14 +341,13 @@ void dropIndexes(Database &db)
         db.exec(QStringLiteral("drop index if exists ") + QString::fromUtf8(ix.name), {}, "Schema::dropIndexes");
 }
 
-void createDelivered(TBast &bast)
+void createDelivered(Database &db)
 {
-    Database &db = *bast.database();
     Transaction tx(db);
     for (const TableDef &t : tables()) {
         const QString name = QString::fromUtf8(t.name);
         const QString spec = t.columns ? QString::fromUtf8(t.columns) : userTableSpec();
-        bast.CreateTableIfMissing(name, spec);
+        createTableIfMissing(db, name, spec);
     }
     createIndexes(db);
 
@@ -374,6 +373,64 @@ void createDelivered(TBast &bast)
             "Schema::createDelivered");
     insertClassification(db);
     tx.commit();
+}
+
+QList<std::pair<QString, QString>> parseColumnSpec(const QString &spec)
+{
+    QList<std::pair<QString, QString>> out;
+    const QStringList items = spec.split(QLatin1Char('|'));
+    for (const QString &raw : items) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty())
+            continue;
+        const int star = item.indexOf(QLatin1Char('*'));
+        if (star < 0)
+            out.append({item, QString()});
+        else
+            out.append({item.left(star).trimmed(), item.mid(star + 1).trimmed()});
+    }
+    return out;
+}
+
+bool createTableIfMissing(Database &db, const QString &table, const QString &columnSpec)
+{
+    const QString t = table.trimmed();
+    if (db.hasTable(t))
+        return false;
+    const auto cols = parseColumnSpec(columnSpec);
+    if (cols.isEmpty())
+        return false;
+    QStringList defs;
+    // The first column is the primary key; both kinds declare it in the
+    // CREATE statement (the file cannot add a key to an existing table).
+    defs << db.dialect().primaryKeyColumn(cols.first().first, cols.first().second);
+    for (int i = 1; i < cols.size(); ++i)
+        defs << cols.at(i).first + QLatin1Char(' ') + db.dialect().columnType(cols.at(i).second);
+    db.exec(QStringLiteral("CREATE TABLE ") + t + QStringLiteral(" (") + defs.join(QLatin1Char(',')) + QLatin1Char(')'),
+               {}, "Schema::createTableIfMissing");
+    return true;
+}
+
+bool addMissingColumns(Database &db, const QString &table, const QString &columnSpec)
+{
+    const QString t = table.trimmed();
+    const QStringList existing = db.columns(t);
+    bool added = false;
+    for (const auto &[name, type] : parseColumnSpec(columnSpec)) {
+        bool found = false;
+        for (const QString &c : existing)
+            if (c.compare(name, Qt::CaseInsensitive) == 0) {
+                found = true;
+                break;
+            }
+        if (found)
+            continue;
+        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD ") + name + QLatin1Char(' ')
+                       + db.dialect().columnType(type),
+                   {}, "Schema::addMissingColumns");
+        added = true;
+    }
+    return added;
 }
 
 } // namespace qandor::Schema

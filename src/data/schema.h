@@ -1,6 +1,9 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/database.h"
+
+#include <QList>
+#include <utility>
 
 namespace qandor {
 
@@ -20,7 +23,7 @@ const QList<TableDef> &tables();
 bool isEmpty(Database &db);
 // Lays the delivered schema and its first rows into an empty database,
 // in one transaction. Throws DbError.
-void createDelivered(TBast &bast);
+void createDelivered(Database &db);
 // Unique and look-up indexes; safe to run again.
 void createIndexes(Database &db);
 // Creates those an older database lacks; a unique index over values that
@@ -29,6 +32,14 @@ int createMissingIndexes(Database &db);
 // Drops those indexes again: a bulk load into empty tables builds them once
 // afterwards instead of maintaining them row by row.
 void dropIndexes(Database &db);
+
+// Creates `table` from a column spec "name*type|name*type|..." (the first
+// column is the primary key) unless it exists. True when it was created.
+bool createTableIfMissing(Database &db, const QString &table, const QString &columnSpec);
+// Adds the spec's columns the table lacks. True when any was added.
+bool addMissingColumns(Database &db, const QString &table, const QString &columnSpec);
+// Splits a column spec into (name, type) pairs; items trimmed, empty items skipped.
+QList<std::pair<QString, QString>> parseColumnSpec(const QString &spec);
 
 // The reader card texts of a new parameter row.
 inline const QString DefaultCardTitle = QStringLiteral("借书证");

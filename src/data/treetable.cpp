@@ -12,7 +12,7 @@ QString treeNodeText(const QString &code, const QString &name)
     return code + name;
 }
 
-QString TNodeInfo::text() const
+QString TreeNodeInfo::text() const
 {
     return treeNodeText(Code, Name);
 }
@@ -23,7 +23,7 @@ TreeTableSpec TreeTableSpec::bookClasses()
             QStringLiteral("分类名")};
 }
 
-TreeTable::TreeTable(TBast &bast, TreeTableSpec spec) : m_bast(bast), m_spec(std::move(spec)) {}
+TreeTable::TreeTable(Database &db, MessageSink &messages, TreeTableSpec spec) : m_db(db), m_messages(messages), m_spec(std::move(spec)) {}
 
 QString TreeTable::idOf(const QVariant &v) const
 {
@@ -32,11 +32,7 @@ QString TreeTable::idOf(const QVariant &v) const
 
 std::optional<ClassTree> TreeTable::load()
 {
-    Database *db = m_bast.database();
-    if (!db) {
-        m_bast.ShowMsg(QStringLiteral("没有找到数据源！"), QStringLiteral("error"));
-        return std::nullopt;
-    }
+    Database &db = m_db;
     struct Row {
         qint64 id;
         qint64 parent;
@@ -47,14 +43,14 @@ std::optional<ClassTree> TreeTable::load()
     try {
         // One query for the whole table: a class scheme can hold tens of
         // thousands of rows, and a query per node made the load crawl.
-        QSqlQuery q = db->exec(QStringLiteral("select ") + m_spec.idColumn + QLatin1Char(',') + m_spec.parentColumn
+        QSqlQuery q = db.exec(QStringLiteral("select ") + m_spec.idColumn + QLatin1Char(',') + m_spec.parentColumn
                                    + QLatin1Char(',') + m_spec.codeColumn + QLatin1Char(',') + m_spec.nameColumn
                                    + QStringLiteral(" from ") + m_spec.table,
                                {}, "TreeTable::load");
         while (q.next())
             rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
 
@@ -76,7 +72,7 @@ std::optional<ClassTree> TreeTable::load()
     auto makeNode = [&](int row) {
         const Row &r = rows[row];
         ClassTree::Node n;
-        n.info = TNodeInfo{QString::number(r.id), QString::number(r.parent), r.code, r.name};
+        n.info = TreeNodeInfo{QString::number(r.id), QString::number(r.parent), r.code, r.name};
         tree.nodes.append(std::move(n));
         return int(tree.nodes.size() - 1);
     };
@@ -107,60 +103,52 @@ std::optional<ClassTree> TreeTable::load()
 bool TreeTable::checkCodeAndName(const QString &code, const QString &name) const
 {
     if (code.trimmed().isEmpty()) {
-        m_bast.ShowMsg(m_spec.codeColumn + QStringLiteral("不能为空值!"), QStringLiteral("warn"));
+        m_messages.show(m_spec.codeColumn + QStringLiteral("不能为空值!"), MessageKind::Warning);
         return false;
     }
     if (name.trimmed().isEmpty()) {
-        m_bast.ShowMsg(m_spec.nameColumn + QStringLiteral("不能为空值!"), QStringLiteral("warn"));
+        m_messages.show(m_spec.nameColumn + QStringLiteral("不能为空值!"), MessageKind::Warning);
         return false;
     }
     return true;
 }
 
-std::optional<TNodeInfo> TreeTable::update(const TNodeInfo &node, const QString &name, const QString &code)
+std::optional<TreeNodeInfo> TreeTable::update(const TreeNodeInfo &node, const QString &name, const QString &code)
 {
     if (!checkCodeAndName(code, name))
         return std::nullopt;
-    Database *db = m_bast.database();
-    if (!db) {
-        m_bast.ShowMsg(QStringLiteral("没有找到数据源！"), QStringLiteral("error"));
-        return std::nullopt;
-    }
-    TNodeInfo out = node;
+    Database &db = m_db;
+    TreeNodeInfo out = node;
     out.Code = code.trimmed();
     out.Name = name.trimmed();
     try {
-        const int n = db->execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.codeColumn
+        const int n = db.execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.codeColumn
                                            + QStringLiteral("=?,") + m_spec.nameColumn + QStringLiteral("=? where ")
                                            + m_spec.idColumn + QStringLiteral("=?"),
                                        {out.Code, out.Name, node.id()}, "TreeTable::update");
         if (n != 1) {
-            m_bast.ShowMsg(QStringLiteral("所选类别已被删除，请重新打开类别表!"), QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("所选类别已被删除，请重新打开类别表!"), MessageKind::Warning);
             return std::nullopt;
         }
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
     return out;
 }
 
-std::optional<TNodeInfo> TreeTable::add(const TNodeInfo *selected, bool asSibling, const QString &name, const QString &code)
+std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool asSibling, const QString &name, const QString &code)
 {
     if (!checkCodeAndName(code, name))
         return std::nullopt;
-    Database *db = m_bast.database();
-    if (!db) {
-        m_bast.ShowMsg(QStringLiteral("没有找到数据源！"), QStringLiteral("error"));
-        return std::nullopt;
-    }
-    TNodeInfo out;
+    Database &db = m_db;
+    TreeNodeInfo out;
     out.Code = code.trimmed();
     out.Name = name.trimmed();
     try {
-        Transaction tx(*db);
-        const bool tableEmpty = !db->exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
-                                              + db->dialect().limit(1),
+        Transaction tx(db);
+        const bool tableEmpty = !db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
+                                              + db.dialect().limit(1),
                                           {}, "TreeTable::add")
                                      .next();
         qint64 parent = 0;
@@ -169,16 +157,16 @@ std::optional<TNodeInfo> TreeTable::add(const TNodeInfo *selected, bool asSiblin
         if (!tableEmpty && selected)
             parent = asSibling ? selected->parentId() : selected->id();
         if (parent != 0
-            && !db->exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
+            && !db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
                              + QStringLiteral(" where ") + m_spec.idColumn + QStringLiteral("=?"),
                          {parent}, "TreeTable::add")
                     .next()) {
             // Another desk deleted the parent: the new row would be an orphan
             // no tree ever shows.
-            m_bast.ShowMsg(QStringLiteral("上级类别已被删除，请重新打开类别表!"), QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("上级类别已被删除，请重新打开类别表!"), MessageKind::Warning);
             return std::nullopt;
         }
-        const qint64 id = db->insertReturningId(QStringLiteral("insert into ") + m_spec.table + QStringLiteral(" (")
+        const qint64 id = db.insertReturningId(QStringLiteral("insert into ") + m_spec.table + QStringLiteral(" (")
                                                     + m_spec.parentColumn + QLatin1Char(',') + m_spec.codeColumn
                                                     + QLatin1Char(',') + m_spec.nameColumn + QStringLiteral(") values (?,?,?)"),
                                                 {parent, out.Code, out.Name}, m_spec.idColumn);
@@ -186,7 +174,7 @@ std::optional<TNodeInfo> TreeTable::add(const TNodeInfo *selected, bool asSiblin
         out.Id = QString::number(id);
         out.ParentId = QString::number(parent);
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
     return out;
@@ -195,7 +183,7 @@ std::optional<TNodeInfo> TreeTable::add(const TNodeInfo *selected, bool asSiblin
 QHash<qint64, QList<qint64>> TreeTable::childrenMap()
 {
     QHash<qint64, QList<qint64>> map;
-    QSqlQuery q = m_bast.database()->exec(QStringLiteral("select ") + m_spec.idColumn + QLatin1Char(',') + m_spec.parentColumn
+    QSqlQuery q = m_db.exec(QStringLiteral("select ") + m_spec.idColumn + QLatin1Char(',') + m_spec.parentColumn
                                               + QStringLiteral(" from ") + m_spec.table + QStringLiteral(" order by ")
                                               + m_spec.idColumn,
                                           {}, "TreeTable::childrenMap");
@@ -233,72 +221,63 @@ QList<qint64> TreeTable::subtreeIds(qint64 id)
     return out;
 }
 
-QList<qint64> TreeTable::removeSubtree(const TNodeInfo &node)
+QList<qint64> TreeTable::removeSubtree(const TreeNodeInfo &node)
 {
-    if (!m_bast.AskMsg(QStringLiteral("删除[") + node.text() + QStringLiteral("]这个类别将会连同删除其子类,是否确定要进行删除操作?"),
-                       QStringLiteral("yes")))
+    if (!m_messages.ask(QStringLiteral("删除[") + node.text() + QStringLiteral("]这个类别将会连同删除其子类,是否确定要进行删除操作?"),QuestionKind::YesNo))
         return {};
-    Database *db = m_bast.database();
-    if (!db) {
-        m_bast.ShowMsg(QStringLiteral("没有找到数据源！"), QStringLiteral("error"));
-        return {};
-    }
+    Database &db = m_db;
     QList<qint64> deleted;
     try {
-        Transaction tx(*db);
+        Transaction tx(db);
         // Descendants as the database holds them now, so classes another
         // desk added below this one go too and leave no orphans behind.
         QList<qint64> ids = subtreeIds(node.id());
         std::reverse(ids.begin(), ids.end()); // deepest first, the node last
-        QSqlQuery del = db->prepare(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where ")
+        QSqlQuery del = db.prepare(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where ")
                                         + m_spec.idColumn + QStringLiteral("=?"),
                                     "TreeTable::removeSubtree");
         for (qint64 id : std::as_const(ids)) {
-            db->execPrepared(del, {id}, "TreeTable::removeSubtree");
+            db.execPrepared(del, {id}, "TreeTable::removeSubtree");
             if (del.numRowsAffected() > 0)
                 deleted.append(id);
         }
         tx.commit();
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return {};
     }
     return deleted;
 }
 
-std::optional<TNodeInfo> TreeTable::move(const TNodeInfo &node, qint64 newParentId)
+std::optional<TreeNodeInfo> TreeTable::move(const TreeNodeInfo &node, qint64 newParentId)
 {
-    Database *db = m_bast.database();
-    if (!db) {
-        m_bast.ShowMsg(QStringLiteral("没有找到数据源！"), QStringLiteral("error"));
-        return std::nullopt;
-    }
-    TNodeInfo out = node;
+    Database &db = m_db;
+    TreeNodeInfo out = node;
     try {
-        Transaction tx(*db);
+        Transaction tx(db);
         if (newParentId != 0) {
             if (subtreeIds(node.id()).contains(newParentId)) {
-                m_bast.ShowMsg(QStringLiteral("不能把类别移到它自身或它的下级类别之下!"), QStringLiteral("warn"));
+                m_messages.show(QStringLiteral("不能把类别移到它自身或它的下级类别之下!"), MessageKind::Warning);
                 return std::nullopt;
             }
-            if (!db->exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
+            if (!db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
                               + QStringLiteral(" where ") + m_spec.idColumn + QStringLiteral("=?"),
                           {newParentId}, "TreeTable::move")
                      .next()) {
-                m_bast.ShowMsg(QStringLiteral("上级类别已被删除，请重新打开类别表!"), QStringLiteral("warn"));
+                m_messages.show(QStringLiteral("上级类别已被删除，请重新打开类别表!"), MessageKind::Warning);
                 return std::nullopt;
             }
         }
-        const int n = db->execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.parentColumn
+        const int n = db.execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.parentColumn
                                            + QStringLiteral("=? where ") + m_spec.idColumn + QStringLiteral("=?"),
                                        {newParentId, node.id()}, "TreeTable::move");
         if (n != 1) {
-            m_bast.ShowMsg(QStringLiteral("所选类别已被删除，请重新打开类别表!"), QStringLiteral("warn"));
+            m_messages.show(QStringLiteral("所选类别已被删除，请重新打开类别表!"), MessageKind::Warning);
             return std::nullopt;
         }
         tx.commit();
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
     out.ParentId = QString::number(newParentId);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QHash>
 #include <QList>
@@ -11,7 +11,7 @@
 namespace qandor {
 
 // The record each node of a class tree view carries: the row it stands for.
-struct TNodeInfo {
+struct TreeNodeInfo {
     QString Id;
     QString ParentId = QStringLiteral("0");
     QString Code;
@@ -21,7 +21,7 @@ struct TNodeInfo {
     qint64 parentId() const { return ParentId.toLongLong(); }
     // Code-Name; without the dash when either part is blank.
     QString text() const;
-    bool operator==(const TNodeInfo &) const = default;
+    bool operator==(const TreeNodeInfo &) const = default;
 };
 
 QString treeNodeText(const QString &code, const QString &name);
@@ -42,7 +42,7 @@ struct TreeTableSpec {
 // The whole table as a tree in memory, built from one query.
 struct ClassTree {
     struct Node {
-        TNodeInfo info;
+        TreeNodeInfo info;
         QList<int> children; // indexes into nodes
     };
     QList<Node> nodes;    // every row reachable from a top row
@@ -54,14 +54,15 @@ struct ClassTree {
 };
 
 // The SQL side of the tree-table operations. Every check and database
-// error reaches the operator through the TBast's message sink; methods
+// error reaches the operator through the message sink; methods
 // report success by their result.
 class TreeTable {
 public:
-    TreeTable(TBast &bast, TreeTableSpec spec);
+    TreeTable(Database &db, MessageSink &messages, TreeTableSpec spec);
 
     const TreeTableSpec &spec() const { return m_spec; }
-    TBast &bast() const { return m_bast; }
+    Database &database() const { return m_db; }
+    MessageSink &messages() const { return m_messages; }
 
     // Reads the table in one query and builds the tree. Roots are ordered
     // by code, children by identity (the order they were added). Returns
@@ -73,20 +74,20 @@ public:
 
     // Updates the node's row; the new record, or nullopt when refused or
     // the row is gone (another desk deleted it).
-    std::optional<TNodeInfo> update(const TNodeInfo &node, const QString &name, const QString &code);
+    std::optional<TreeNodeInfo> update(const TreeNodeInfo &node, const QString &name, const QString &code);
 
     // Appends a row as sibling or child of `selected` (nullptr or an empty
     // table: a top row). Refuses a parent whose row no longer exists.
-    std::optional<TNodeInfo> add(const TNodeInfo *selected, bool asSibling, const QString &name, const QString &code);
+    std::optional<TreeNodeInfo> add(const TreeNodeInfo *selected, bool asSibling, const QString &name, const QString &code);
 
     // After the operator's yes, deletes the node and every row below it,
     // deepest first, in one transaction. Returns the deleted identities
     // (empty when declined or failed).
-    QList<qint64> removeSubtree(const TNodeInfo &node);
+    QList<qint64> removeSubtree(const TreeNodeInfo &node);
 
     // Re-parents the node under newParentId (0: a top row). Refuses a move
     // onto itself or into its own subtree and a parent that does not exist.
-    std::optional<TNodeInfo> move(const TNodeInfo &node, qint64 newParentId);
+    std::optional<TreeNodeInfo> move(const TreeNodeInfo &node, qint64 newParentId);
 
     // The identities of the node and all its descendants as the database
     // holds them now, each after its parent (node first).
@@ -96,10 +97,11 @@ private:
     QHash<qint64, QList<qint64>> childrenMap();
     QString idOf(const QVariant &v) const;
 
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
     TreeTableSpec m_spec;
 };
 
 } // namespace qandor
 
-Q_DECLARE_METATYPE(qandor::TNodeInfo)
+Q_DECLARE_METATYPE(qandor::TreeNodeInfo)

@@ -7,7 +7,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 const QString Normal = QStringLiteral("正常");
 
 QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()); }
@@ -57,21 +56,17 @@ QString statusOnSave(const QString &current, const QString &limitFlag, const QDa
 
 QStringList ReaderBook::typeNames()
 {
-    QStringList list;
-    m_bast.FillStringsBySql(list, QStringLiteral("select 类型名称 from 读者类型 order by 类型名称"));
-    return list;
+    return stringsBySql(m_db, QStringLiteral("select 类型名称 from 读者类型 order by 类型名称"));
 }
 
 QStringList ReaderBook::departments()
 {
-    QStringList list;
-    m_bast.FillEditableList(list, QStringLiteral("单位部门"), QStringLiteral("名称"));
-    return list;
+    return editableList(m_db, QStringLiteral("单位部门"), QStringLiteral("名称"));
 }
 
 std::optional<QString> ReaderBook::proposeNumber()
 {
-    return proposeItemNumber(m_bast, NumberKind::Reader, m_numbering);
+    return proposeItemNumber(m_db, m_messages, NumberKind::Reader, m_numbering);
 }
 
 Reader ReaderBook::newReader()
@@ -91,9 +86,9 @@ void ReaderBook::applyType(Reader &r)
         return;
     std::optional<ReaderType> t;
     try {
-        t = ReaderTypeBook(m_bast).find(type);
+        t = ReaderTypeBook(m_db, m_messages).find(type);
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return;
     }
     applyTypeTerms(r, t, r.createDay.isValid() ? r.createDay : today());
@@ -113,7 +108,7 @@ std::optional<ReaderCheckFailure> ReaderBook::check(const Reader &r, bool adding
         return ReaderCheckFailure{QStringLiteral("当前选择的读者类型不存在，请从下拉表中选择正确的读者类型!"),
                                   QStringLiteral("R_Type")};
     if (adding || number != startNumber.trimmed()) {
-        if (m_bast.ValueExists(QStringLiteral("读者资料"), QStringLiteral("编号"), number))
+        if (valueExists(m_db, QStringLiteral("读者资料"), QStringLiteral("编号"), number))
             return ReaderCheckFailure{QStringLiteral("当前输入的读者编号[") + number
                                           + QStringLiteral("]已被其他读者使用,请输入其他编号!"),
                                       QStringLiteral("R_NO")};
@@ -123,25 +118,25 @@ std::optional<ReaderCheckFailure> ReaderBook::check(const Reader &r, bool adding
 
 ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &startNumber, const QStringList &typeItems)
 {
-    Database &db = *m_bast.database();
+    Database &db = (m_db);
     try {
         if (const auto failure = check(r, adding, startNumber, typeItems)) {
-            m_bast.ShowMsg(failure->message, Warn);
+            m_messages.show(failure->message, MessageKind::Warning);
             return SaveResult::Refused;
         }
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return SaveResult::Failed;
     }
     Reader w = r;
     w.number = r.number.trimmed();
     w.type = r.type.trimmed();
-    if (w.department.trimmed() == QString::fromUtf8(TBast::EditEntry))
+    if (w.department.trimmed() == EditListEntry)
         w.department.clear();
     if (!w.createDay.isValid())
         w.createDay = today();
     try {
-        const bool typePrepaid = ReaderTypeBook(m_bast).find(w.type).value_or(ReaderType()).prepaid;
+        const bool typePrepaid = ReaderTypeBook(m_db, m_messages).find(w.type).value_or(ReaderType()).prepaid;
         w.status = statusOnSave(w.status, w.limitFlag, w.endDay, today(), w.prepaid, typePrepaid);
         const QVariant photo = w.photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(w.photo);
         const QVariantList values{w.status,          w.number,           w.name,           textOrNull(w.sex),
@@ -165,7 +160,7 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
                                "密码=? where ID=?"),
                 binds, "ReaderBook::save");
             if (n != 1) {
-                m_bast.ShowMsg(QStringLiteral("当前读者信息已被其他操作员删除，无法保存!"), Warn);
+                m_messages.show(QStringLiteral("当前读者信息已被其他操作员删除，无法保存!"), MessageKind::Warning);
                 return SaveResult::Failed;
             }
         }
@@ -175,24 +170,23 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
     } catch (const DbError &e) {
         // Another desk may have saved the same number since the check.
         if (adding) {
-            const auto offer = numberAfterCollision(m_bast, NumberKind::Reader, w.number, m_numbering.length);
+            const auto offer = numberAfterCollision(m_db, m_messages, NumberKind::Reader, w.number, m_numbering.length);
             if (offer) {
-                m_bast.ShowMsg(collisionMessage(w.number, *offer), Warn);
+                m_messages.show(collisionMessage(w.number, *offer), MessageKind::Warning);
                 r.number = *offer;
                 return SaveResult::Collision;
             }
         } else if (w.number != startNumber.trimmed()) {
             try {
-                if (m_bast.ValueExists(QStringLiteral("读者资料"), QStringLiteral("编号"), w.number)) {
-                    m_bast.ShowMsg(QStringLiteral("当前输入的读者编号[") + w.number
-                                       + QStringLiteral("]已被其他读者使用,请输入其他编号!"),
-                                   Warn);
+                if (valueExists(m_db, QStringLiteral("读者资料"), QStringLiteral("编号"), w.number)) {
+                    m_messages.show(QStringLiteral("当前输入的读者编号[") + w.number
+                                       + QStringLiteral("]已被其他读者使用,请输入其他编号!"),MessageKind::Warning);
                     return SaveResult::Refused;
                 }
             } catch (const DbError &) {
             }
         }
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return SaveResult::Failed;
     }
 }
@@ -200,7 +194,7 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
 std::optional<Reader> ReaderBook::load(qint64 id)
 {
     try {
-        QSqlQuery q = m_bast.database()->exec(QStringLiteral("select * from 读者资料 where ID=?"), {id}, "ReaderBook::load");
+        QSqlQuery q = m_db.exec(QStringLiteral("select * from 读者资料 where ID=?"), {id}, "ReaderBook::load");
         if (!q.next())
             return std::nullopt;
         const QSqlRecord rec = q.record();
@@ -230,7 +224,7 @@ std::optional<Reader> ReaderBook::load(qint64 id)
         r.quotaUsed = v("当前已用量").toInt();
         return r;
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return std::nullopt;
     }
 }
@@ -238,21 +232,19 @@ std::optional<Reader> ReaderBook::load(qint64 id)
 bool ReaderBook::remove(const Reader *r)
 {
     if (!r) {
-        m_bast.ShowMsg(QStringLiteral("当前读者信息数据为空,没有可以删除的对象!"), Warn);
+        m_messages.show(QStringLiteral("当前读者信息数据为空,没有可以删除的对象!"), MessageKind::Warning);
         return false;
     }
-    if (!m_bast.AskMsg(QStringLiteral("是否确定要删除当前选中的读者编号为:[") + r->number + QStringLiteral("]的读者信息?"),
-                       QStringLiteral("yes")))
+    if (!m_messages.ask(QStringLiteral("是否确定要删除当前选中的读者编号为:[") + r->number + QStringLiteral("]的读者信息?"),QuestionKind::YesNo))
         return false;
-    return ReaderRows::removeOne(m_bast, QStringLiteral("delete from 读者资料 where ID=?"), {r->id}, "ReaderBook::remove",
+    return ReaderRows::removeOne(m_db, m_messages, QStringLiteral("delete from 读者资料 where ID=?"), {r->id}, "ReaderBook::remove",
                                  QStringLiteral("当前读者信息已被其他操作员删除!"), [&](Database &db) {
                                      const int open = ReaderRows::openLoans(db, QStringLiteral("读者编号"), r->number,
                                                                             "ReaderBook::remove");
                                      if (open > 0) {
-                                         m_bast.ShowMsg(QStringLiteral("读者[") + r->number + QStringLiteral("]还有")
+                                         m_messages.show(QStringLiteral("读者[") + r->number + QStringLiteral("]还有")
                                                             + QString::number(open)
-                                                            + QStringLiteral("册图书期刊未归还，不能删除！"),
-                                                        Warn);
+                                                            + QStringLiteral("册图书期刊未归还，不能删除！"),MessageKind::Warning);
                                          return false;
                                      }
                                      return true;

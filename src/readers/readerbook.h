@@ -1,7 +1,7 @@
 #pragma once
 #include "catalogue/itemnumbering.h"
 #include "data/money.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include "readers/readertypes.h"
 #include <QByteArray>
 #include <QDate>
@@ -51,10 +51,11 @@ struct ReaderCheckFailure {
 // The rules of the reader screens, without widgets.
 class ReaderBook {
 public:
-    ReaderBook(TBast &bast, NumberRule numbering) : m_bast(bast), m_numbering(numbering) {}
+    ReaderBook(Database &db, MessageSink &messages, NumberRule numbering) : m_db(db), m_messages(messages), m_numbering(numbering) {}
     void setToday(const QDate &d) { m_today = d; }
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
-    TBast &bast() const { return m_bast; }
+    Database &database() const { return m_db; }
+    MessageSink &messages() const { return m_messages; }
     const NumberRule &numbering() const { return m_numbering; }
 
     QStringList typeNames();
@@ -88,7 +89,8 @@ public:
     bool remove(const Reader *r);
 
 private:
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
     NumberRule m_numbering;
     QDate m_today;
 };

@@ -12,22 +12,21 @@ int openLoans(Database &db, const QString &column, const QVariant &value, const 
               .toInt();
 }
 
-bool removeOne(TBast &bast, const QString &deleteSql, const QVariantList &values, const char *where,
+bool removeOne(Database &db, MessageSink &messages, const QString &deleteSql, const QVariantList &values, const char *where,
                const QString &goneMessage, const std::function<bool(Database &)> &allowed)
 {
-    Database &db = *bast.database();
     try {
         Transaction tx(db);
         if (!allowed(db))
             return false;
         if (db.execAffected(deleteSql, values, where) != 1) {
-            bast.ShowMsg(goneMessage, QStringLiteral("warn"));
+            messages.show(goneMessage, MessageKind::Warning);
             return false;
         }
         tx.commit();
         return true;
     } catch (const DbError &e) {
-        bast.ShowDbError(e);
+        messages.showDbError(e);
         return false;
     }
 }

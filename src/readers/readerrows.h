@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QString>
 #include <QVariant>
@@ -14,7 +14,7 @@ int openLoans(Database &db, const QString &column, const QVariant &value, const 
 // Deletes exactly one row in one transaction, after `allowed` (run inside
 // it, showing its own refusal) agreed. When the delete touches no row the
 // operator sees `goneMessage`; database errors are shown. True when deleted.
-bool removeOne(TBast &bast, const QString &deleteSql, const QVariantList &values, const char *where,
+bool removeOne(Database &db, MessageSink &messages, const QString &deleteSql, const QVariantList &values, const char *where,
                const QString &goneMessage, const std::function<bool(Database &)> &allowed);
 
 } // namespace qandor::ReaderRows

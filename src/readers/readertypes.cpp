@@ -7,7 +7,6 @@
 namespace qandor {
 
 namespace {
-const QString Warn = QStringLiteral("warn");
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 } // namespace
@@ -40,11 +39,11 @@ QList<ReaderType> ReaderTypeBook::loadAll()
 {
     QList<ReaderType> out;
     try {
-        QSqlQuery q = m_bast.database()->exec(listSql(), {}, "ReaderTypeBook::loadAll");
+        QSqlQuery q = m_db.exec(listSql(), {}, "ReaderTypeBook::loadAll");
         while (q.next())
             out << fromQuery(q);
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         out.clear();
     }
     return out;
@@ -52,7 +51,7 @@ QList<ReaderType> ReaderTypeBook::loadAll()
 
 std::optional<ReaderType> ReaderTypeBook::find(const QString &name)
 {
-    QSqlQuery q = m_bast.database()->exec(QStringLiteral("select * from 读者类型 where 类型名称=?"), {name.trimmed()},
+    QSqlQuery q = m_db.exec(QStringLiteral("select * from 读者类型 where 类型名称=?"), {name.trimmed()},
                                           "ReaderTypeBook::find");
     if (!q.next())
         return std::nullopt;
@@ -66,7 +65,7 @@ std::optional<TypeCheckFailure> ReaderTypeBook::check(const ReaderType &t, bool 
         return TypeCheckFailure{QStringLiteral("类型名称不能为空值!"), QStringLiteral("TypeName")};
     // A rename is tested too: the name is the key readers and loans use.
     if (adding || name != originalName.trimmed()) {
-        if (m_bast.ValueExists(QStringLiteral("读者类型"), QStringLiteral("类型名称"), name))
+        if (valueExists(m_db, QStringLiteral("读者类型"), QStringLiteral("类型名称"), name))
             return TypeCheckFailure{QStringLiteral("当前输入的类型名称已存在，请输入其他名称!"), QStringLiteral("TypeName")};
     }
     if (t.bookCount <= 0)
@@ -94,10 +93,10 @@ std::optional<TypeCheckFailure> ReaderTypeBook::check(const ReaderType &t, bool 
 
 bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalName)
 {
-    Database &db = *m_bast.database();
+    Database &db = (m_db);
     try {
         if (const auto failure = check(t, adding, originalName)) {
-            m_bast.ShowMsg(failure->message, Warn);
+            m_messages.show(failure->message, MessageKind::Warning);
             return false;
         }
         t.name = t.name.trimmed();
@@ -126,7 +125,7 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
                                "期限限制=?,有效期限=?,包租=?,包租金=?,包租量=? where ID=? and 类型名称=?"),
                 binds, "ReaderTypeBook::save");
             if (n != 1) {
-                m_bast.ShowMsg(QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), Warn);
+                m_messages.show(QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), MessageKind::Warning);
                 return false;
             }
             if (t.name != originalName.trimmed()) {
@@ -145,14 +144,14 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
             // Another desk may have saved the same name in between: say so
             // plainly rather than with the database's text.
             try {
-                if (m_bast.ValueExists(QStringLiteral("读者类型"), QStringLiteral("类型名称"), t.name)) {
-                    m_bast.ShowMsg(QStringLiteral("当前输入的类型名称已存在，请输入其他名称!"), Warn);
+                if (valueExists(m_db, QStringLiteral("读者类型"), QStringLiteral("类型名称"), t.name)) {
+                    m_messages.show(QStringLiteral("当前输入的类型名称已存在，请输入其他名称!"), MessageKind::Warning);
                     return false;
                 }
             } catch (const DbError &) {
             }
         }
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return false;
     }
 }
@@ -160,23 +159,21 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
 bool ReaderTypeBook::remove(const ReaderType *t)
 {
     if (!t) {
-        m_bast.ShowMsg(QStringLiteral("当前读者类型数据为空,没有可以删除的对象!"), Warn);
+        m_messages.show(QStringLiteral("当前读者类型数据为空,没有可以删除的对象!"), MessageKind::Warning);
         return false;
     }
-    if (!m_bast.AskMsg(QStringLiteral("是否确定要删除当前选中的类型名称为:[") + t->name + QStringLiteral("]的读者类型数据?"),
-                       QStringLiteral("yes")))
+    if (!m_messages.ask(QStringLiteral("是否确定要删除当前选中的类型名称为:[") + t->name + QStringLiteral("]的读者类型数据?"),QuestionKind::YesNo))
         return false;
     return ReaderRows::removeOne(
-        m_bast, QStringLiteral("delete from 读者类型 where ID=? and 类型名称=?"), {t->id, t->name}, "ReaderTypeBook::remove",
+        m_db, m_messages, QStringLiteral("delete from 读者类型 where ID=? and 类型名称=?"), {t->id, t->name}, "ReaderTypeBook::remove",
         QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), [&](Database &db) {
             const int readers = db.scalar(QStringLiteral("select count(*) from 读者资料 where 类型=?"), {t->name},
                                           "ReaderTypeBook::remove").toInt();
             const int loans = ReaderRows::openLoans(db, QStringLiteral("读者类型"), t->name, "ReaderTypeBook::remove");
             if (readers > 0 || loans > 0) {
-                m_bast.ShowMsg(QStringLiteral("当前读者类型[") + t->name + QStringLiteral("]仍有") + QString::number(readers)
+                m_messages.show(QStringLiteral("当前读者类型[") + t->name + QStringLiteral("]仍有") + QString::number(readers)
                                    + QStringLiteral("位读者、") + QString::number(loans)
-                                   + QStringLiteral("笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。"),
-                               Warn);
+                                   + QStringLiteral("笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。"),MessageKind::Warning);
                 return false;
             }
             return true;

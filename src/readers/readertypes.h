@@ -1,6 +1,6 @@
 #pragma once
 #include "data/money.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include <QList>
 #include <QString>
 #include <optional>
@@ -35,11 +35,11 @@ struct TypeCheckFailure {
 };
 
 // The rules of the reader type screens, without widgets. Messages and
-// questions go through bast; database errors are shown through bast and
+// questions go through the message sink; database errors are shown through it and
 // leave the data as it was.
 class ReaderTypeBook {
 public:
-    explicit ReaderTypeBook(TBast &bast) : m_bast(bast) {}
+    explicit ReaderTypeBook(Database &db, MessageSink &messages) : m_db(db), m_messages(messages) {}
 
     static QString listSql() { return QStringLiteral("select * from 读者类型 order by 图书可借数量 desc "); }
     static QStringList limitItems() { return {QStringLiteral("无"), QStringLiteral("有")}; }
@@ -66,7 +66,8 @@ public:
 
 private:
     ReaderType fromQuery(const QSqlQuery &q) const;
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
 };
 
 } // namespace qandor

@@ -6,28 +6,28 @@
 
 namespace qandor {
 
-int TableViewColumns::columnCount() const
+int GridViewColumns::columnCount() const
 {
     return m_view->model() ? m_view->model()->columnCount() : 0;
 }
 
-QString TableViewColumns::caption(int column) const
+QString GridViewColumns::caption(int column) const
 {
     const int logical = m_view->horizontalHeader()->logicalIndex(column);
     return m_view->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-bool TableViewColumns::isVisible(int column) const
+bool GridViewColumns::isVisible(int column) const
 {
     return !m_view->horizontalHeader()->isSectionHidden(m_view->horizontalHeader()->logicalIndex(column));
 }
 
-void TableViewColumns::setVisible(int column, bool visible)
+void GridViewColumns::setVisible(int column, bool visible)
 {
     m_view->horizontalHeader()->setSectionHidden(m_view->horizontalHeader()->logicalIndex(column), !visible);
 }
 
-void TableViewColumns::move(int from, int to)
+void GridViewColumns::move(int from, int to)
 {
     m_view->horizontalHeader()->moveSection(from, to);
 }

@@ -25,9 +25,9 @@ public:
 
 // GridColumns over any QTableView: captions from the model's horizontal
 // header, positions from the header's visual order.
-class TableViewColumns final : public GridColumns {
+class GridViewColumns final : public GridColumns {
 public:
-    explicit TableViewColumns(QTableView *view, int frozen = 0) : m_view(view), m_frozen(frozen) {}
+    explicit GridViewColumns(QTableView *view, int frozen = 0) : m_view(view), m_frozen(frozen) {}
     int columnCount() const override;
     QString caption(int column) const override;
     bool isVisible(int column) const override;

@@ -1,7 +1,7 @@
 #include "reports/searchbuilder.h"
 
 #include "data/schema.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -61,7 +61,7 @@ Declared declaredInSchema(const QString &table, const QString &column)
 {
     const auto &tables = Schema::tables();
     auto lookIn = [&](const Schema::TableDef &def) {
-        for (const auto &[name, type] : parseColumnSpec(QString::fromUtf8(def.columns)))
+        for (const auto &[name, type] : Schema::parseColumnSpec(QString::fromUtf8(def.columns)))
             if (name.compare(column, Qt::CaseInsensitive) == 0)
                 return fromSystemType(type);
         return Declared::Unknown;

@@ -87,7 +87,7 @@ public:
     struct Result {
         bool ok = false;
         QString sql;     // the whole SELECT
-        QString where;   // the filter alone (what SplitSql gives back)
+        QString where;   // the filter alone (what splitSql gives back)
         QString message; // the warning when not ok
         int row = -1;    // the row the warning is about
     };

@@ -575,14 +575,14 @@ void DataGrid::setFooterColor(const QColor &color)
     m_footer->setPalette(pal);
 }
 
-void SortByColumn(DataGrid &grid, const QString &keyField, int column)
+void sortByColumn(DataGrid &grid, const QString &keyField, int column)
 {
     grid.setKeyField(keyField);
     grid.setKeyAscending(false);
     grid.sortByColumn(column);
 }
 
-void SortByColumnEx(DataGrid &grid, const QString &keyField, int column, bool ascending)
+void sortByColumnEx(DataGrid &grid, const QString &keyField, int column, bool ascending)
 {
     grid.setKeyField(keyField);
     grid.setKeyAscending(ascending);

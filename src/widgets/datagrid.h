@@ -165,7 +165,7 @@ private:
 };
 
 // The title-click operations of the list screens.
-void SortByColumn(DataGrid &grid, const QString &keyField, int column);
-void SortByColumnEx(DataGrid &grid, const QString &keyField, int column, bool ascending);
+void sortByColumn(DataGrid &grid, const QString &keyField, int column);
+void sortByColumnEx(DataGrid &grid, const QString &keyField, int column, bool ascending);
 
 } // namespace qandor

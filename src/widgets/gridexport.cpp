@@ -1,7 +1,7 @@
 #include "widgets/gridexport.h"
 
 #include "data/database.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include "widgets/datagrid.h"
 
 #include <QDesktopServices>
@@ -341,34 +341,33 @@ bool writeGridFile(const GridModel &model, const QString &title, const QString &
     return true;
 }
 
-bool exportGridTo(const GridModel &model, const QString &title, const QString &kind, const QString &chosenPath,
-                  TBast &bast, bool offerToOpen)
+bool exportGridTo(const GridModel &model, const QString &title, const QString &kind, const QString &chosenPath, MessageSink &messages, bool offerToOpen)
 {
     const QString path = exportFileName(chosenPath, kind);
     if (QFileInfo::exists(path)) {
         const QString ask = QStringLiteral("有同名文件:\n\n\"") + path + QStringLiteral("\"\n\n已经存在,是否替换原有文件？");
-        if (!bast.AskMsg(ask, QStringLiteral("yes")))
+        if (!messages.ask(ask, QuestionKind::YesNo))
             return false;
     }
     QString error;
     if (!writeGridFile(model, title, kind, path, &error)) {
-        bast.ShowMsg(QStringLiteral("文件导出失败！\n\n") + path + QStringLiteral("\n") + error, QStringLiteral("error"));
+        messages.show(QStringLiteral("文件导出失败！\n\n") + path + QStringLiteral("\n") + error, MessageKind::Error);
         return false;
     }
     if (offerToOpen) {
         const QString ask = QStringLiteral("文件成功导出!\n\n导出路径为：\"") + path
             + QStringLiteral("\"\n\n是否马上打开查看所导出的文件？");
-        if (bast.AskMsg(ask, QStringLiteral("yes")))
+        if (messages.ask(ask, QuestionKind::YesNo))
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
     return true;
 }
 
-void ExportGrid(DataGrid &grid, const QString &title, const QString &kind, TBast &bast, QWidget *parent)
+void exportGrid(DataGrid &grid, const QString &title, const QString &kind, MessageSink &messages, QWidget *parent)
 {
     const GridModel &model = *grid.model();
     if (model.rowCount() == 0) {
-        bast.ShowMsg(QStringLiteral("当前数据为空，没有可进行数据导出的对象！"), QStringLiteral("warn"));
+        messages.show(QStringLiteral("当前数据为空，没有可进行数据导出的对象！"), MessageKind::Warning);
         return;
     }
     ExportKindInfo info;
@@ -380,7 +379,7 @@ void ExportGrid(DataGrid &grid, const QString &title, const QString &kind, TBast
                                                         info.filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return;
-    exportGridTo(model, title, kind, chosen, bast, true);
+    exportGridTo(model, title, kind, chosen, messages, true);
 }
 
 } // namespace qandor

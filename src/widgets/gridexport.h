@@ -9,7 +9,8 @@ namespace qandor {
 
 class GridModel;
 class DataGrid;
-class TBast;
+class Database;
+class MessageSink;
 
 // The export kinds of the list screens' menu.
 struct ExportKindInfo {
@@ -35,12 +36,11 @@ bool writeGridFile(const GridModel &model, const QString &title, const QString &
                    QString *error = nullptr);
 
 // The export command: empty check, save dialog, overwrite question,
-// writing, and the offer to open the file. Messages go through bast.
-void ExportGrid(DataGrid &grid, const QString &title, const QString &kind, TBast &bast, QWidget *parent = nullptr);
+// writing, and the offer to open the file. Messages go through the message sink.
+void exportGrid(DataGrid &grid, const QString &title, const QString &kind, MessageSink &messages, QWidget *parent = nullptr);
 
 // The parts of the command after the dialog, for callers that already
 // have a path (and for tests): true when the file was written.
-bool exportGridTo(const GridModel &model, const QString &title, const QString &kind, const QString &chosenPath,
-                  TBast &bast, bool offerToOpen = true);
+bool exportGridTo(const GridModel &model, const QString &title, const QString &kind, const QString &chosenPath, MessageSink &messages, bool offerToOpen = true);
 
 } // namespace qandor

@@ -135,7 +135,7 @@ int renderGrid(const GridModel &model, QPagedPaintDevice &device, const QString 
     return pages;
 }
 
-void PrintGrid(DataGrid &grid, bool landscape, const QString &title)
+void printGrid(DataGrid &grid, bool landscape, const QString &title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

@@ -18,6 +18,6 @@ int renderGrid(const GridModel &model, QPagedPaintDevice &device, const QString 
 
 // The print command: a print preview of the grid, landscape or portrait,
 // from which the operator prints.
-void PrintGrid(DataGrid &grid, bool landscape, const QString &title);
+void printGrid(DataGrid &grid, bool landscape, const QString &title);
 
 } // namespace qandor

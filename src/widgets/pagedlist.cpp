@@ -1,6 +1,6 @@
 #include "widgets/pagedlist.h"
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractButton>
@@ -8,8 +8,8 @@
 
 namespace qandor {
 
-PagedList::PagedList(TBast &bast, const PageSource &source, DataGrid *grid, QLabel *label, QObject *parent)
-    : QObject(parent), m_bast(bast), m_source(source), m_grid(grid), m_label(label)
+PagedList::PagedList(Database &db, MessageSink &messages, const PageSource &source, DataGrid *grid, QLabel *label, QObject *parent)
+    : QObject(parent), m_db(db), m_messages(messages), m_source(source), m_grid(grid), m_label(label)
 {
     if (m_grid)
         m_grid->setKeyField(source.keyField);
@@ -41,7 +41,7 @@ bool PagedList::applySearchSql(const QString &sql, const QString &previousSql)
     if (sql.trimmed().isEmpty() || sql == previousSql)
         return false;
     QString condition, group;
-    if (!SplitSql(sql, condition, group))
+    if (!splitSql(sql, condition, group))
         return false;
     m_state.Condition = condition;
     m_state.GroupClause = group;
@@ -52,7 +52,7 @@ bool PagedList::open(bool recount, PageAction action)
 {
     PageRows rows;
     try {
-        const PageOutcome o = OpenPage(m_bast, recount, action, m_source, m_state, m_pageSize, rows);
+        const PageOutcome o = openPage(m_db, m_messages, recount, action, m_source, m_state, m_pageSize, rows);
         if (!o.shown)
             return false;
         if (m_grid)
@@ -62,7 +62,7 @@ bool PagedList::open(bool recount, PageAction action)
         emit pageShown();
         return true;
     } catch (const DbError &e) {
-        m_bast.ShowDbError(e);
+        m_messages.showDbError(e);
         return false;
     }
 }

@@ -10,15 +10,16 @@ class QLabel;
 namespace qandor {
 
 class DataGrid;
-class TBast;
+class Database;
+class MessageSink;
 
 // Binds a grid, the position label `inforshow` and the page buttons to
 // the paging of one table, so a list screen only configures it. Database
-// errors reach the operator through bast; the page shown stays as it was.
+// errors reach the operator through the message sink; the page shown stays as it was.
 class PagedList : public QObject {
     Q_OBJECT
 public:
-    PagedList(TBast &bast, const PageSource &source, DataGrid *grid, QLabel *label, QObject *parent = nullptr);
+    PagedList(Database &db, MessageSink &messages, const PageSource &source, DataGrid *grid, QLabel *label, QObject *parent = nullptr);
 
     void setPageSize(int size) { m_pageSize = size; }
     int pageSize() const { return m_pageSize; }
@@ -48,7 +49,8 @@ signals:
 private:
     bool open(bool recount, PageAction action);
 
-    TBast &m_bast;
+    Database &m_db;
+    MessageSink &m_messages;
     PageSource m_source;
     DataGrid *m_grid;
     QLabel *m_label;

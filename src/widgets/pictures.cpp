@@ -60,7 +60,7 @@ QImage fromBlob(const QVariant &blob)
     return QImage::fromData(bytes);
 }
 
-bool LoadJpegToImage(QLabel *image, const QVariant &blob)
+bool loadJpegToImage(QLabel *image, const QVariant &blob)
 {
     const QImage img = fromBlob(blob);
     if (img.isNull()) {
@@ -71,7 +71,7 @@ bool LoadJpegToImage(QLabel *image, const QVariant &blob)
     return true;
 }
 
-bool LoadJpegToPicture(QImage &picture, const QVariant &blob)
+bool loadJpegToPicture(QImage &picture, const QVariant &blob)
 {
     const QImage img = fromBlob(blob);
     if (img.isNull())
@@ -80,14 +80,14 @@ bool LoadJpegToPicture(QImage &picture, const QVariant &blob)
     return true;
 }
 
-std::optional<QByteArray> LoadImageFile(QLabel *image, const QString &fileName, int height, int width, MessageSink *sink)
+std::optional<QByteArray> loadImageFile(QLabel *image, const QString &fileName, int height, int width, MessageSink *sink)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     QImage img = reader.read();
     if (img.isNull()) {
         if (sink)
-            sink->showMsg(unreadableMessage(), QStringLiteral("error"));
+            sink->show(unreadableMessage(), MessageKind::Error);
         return std::nullopt;
     }
     if (width > 0 && height > 0)
@@ -95,7 +95,7 @@ std::optional<QByteArray> LoadImageFile(QLabel *image, const QString &fileName, 
     const QByteArray jpeg = toJpeg(img);
     if (jpeg.isEmpty()) {
         if (sink)
-            sink->showMsg(unreadableMessage(), QStringLiteral("error"));
+            sink->show(unreadableMessage(), MessageKind::Error);
         return std::nullopt;
     }
     if (image)
@@ -103,7 +103,7 @@ std::optional<QByteArray> LoadImageFile(QLabel *image, const QString &fileName, 
     return jpeg;
 }
 
-std::optional<QByteArray> LoadWebImage(const QUrl &url, QLabel *image, QString *error, int timeoutMs)
+std::optional<QByteArray> loadWebImage(const QUrl &url, QLabel *image, QString *error, int timeoutMs)
 {
     auto fail = [error]() -> std::optional<QByteArray> {
         if (error)
@@ -167,11 +167,11 @@ bool cameraAvailable()
     return bool(cameraSlot());
 }
 
-std::optional<QByteArray> CapturePhoto(QWidget *parent, MessageSink *sink)
+std::optional<QByteArray> capturePhoto(QWidget *parent, MessageSink *sink)
 {
     if (!cameraAvailable()) {
         if (sink)
-            sink->showMsg(noCameraMessage(), QStringLiteral("error"));
+            sink->show(noCameraMessage(), MessageKind::Error);
         return std::nullopt;
     }
     const std::optional<QImage> frame = cameraSlot()(parent);
@@ -192,7 +192,7 @@ QString browseStartFolder(QString &folder, const QString &root)
     return folder.isEmpty() ? root : folder;
 }
 
-bool BrowseFolder(QWidget *owner, const QString &title, QString &folder, const QString &root)
+bool browseFolder(QWidget *owner, const QString &title, QString &folder, const QString &root)
 {
     const QString start = browseStartFolder(folder, root);
     const QString chosen = QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
@@ -226,7 +226,7 @@ bool hitsIndicator(QAbstractItemView *view, const QRect &itemRect, const QPoint 
 }
 } // namespace
 
-int CheckListItems(QListWidget *list, int mode)
+int checkListItems(QListWidget *list, int mode)
 {
     int ticked = 0;
     for (int i = 0; i < list->count(); ++i) {
@@ -238,7 +238,7 @@ int CheckListItems(QListWidget *list, int mode)
     return ticked;
 }
 
-int CheckListItems(QTreeWidget *list, int mode)
+int checkListItems(QTreeWidget *list, int mode)
 {
     int ticked = 0;
     for (QTreeWidgetItemIterator it(list); *it; ++it) {
@@ -249,7 +249,7 @@ int CheckListItems(QTreeWidget *list, int mode)
     return ticked;
 }
 
-bool IsCheckBoxHit(int x, int y, QListWidget *list)
+bool isCheckBoxHit(int x, int y, QListWidget *list)
 {
     const QPoint pos(x, y);
     QListWidgetItem *item = list->itemAt(pos);
@@ -258,7 +258,7 @@ bool IsCheckBoxHit(int x, int y, QListWidget *list)
     return hitsIndicator(list, list->visualItemRect(item), pos, item->data(Qt::CheckStateRole).isValid());
 }
 
-bool IsCheckBoxHit(int x, int y, QTreeWidget *list)
+bool isCheckBoxHit(int x, int y, QTreeWidget *list)
 {
     const QPoint pos(x, y);
     QTreeWidgetItem *item = list->itemAt(pos);

@@ -62,7 +62,7 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-void CloseProgress(ProgressWindow *&window)
+void closeProgress(ProgressWindow *&window)
 {
     if (!window)
         return;
@@ -90,12 +90,12 @@ bool finishStep(int total, int counter, ProgressWindow *&window)
     // A total of 0 or less, or a counter past it, would otherwise leave
     // the window up for good.
     if (counter >= total)
-        CloseProgress(window);
+        closeProgress(window);
     return !cancelled;
 }
 } // namespace
 
-bool StepProgress(int total, int &counter, bool processing, ProgressWindow *&window)
+bool stepProgress(int total, int &counter, bool processing, ProgressWindow *&window)
 {
     if (!window)
         window = openWindow(nullptr, processing ? ProgressWindow::processingCaption() : ProgressWindow::readingCaption(), total);
@@ -104,7 +104,7 @@ bool StepProgress(int total, int &counter, bool processing, ProgressWindow *&win
     return finishStep(total, counter, window);
 }
 
-bool StepProgressText(QWidget *owner, int total, int &counter, const QString &caption, ProgressWindow *&window)
+bool stepProgressText(QWidget *owner, int total, int &counter, const QString &caption, ProgressWindow *&window)
 {
     if (!window) {
         counter = 0;

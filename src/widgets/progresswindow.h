@@ -41,15 +41,15 @@ private:
 // call ("正在处理数据..." when processing, else "正在读取数据..."), adds one
 // to counter, lets pending events through and closes the window (slot
 // emptied) when counter reaches total. Returns false once the operator
-// pressed Cancel; the caller stops at a safe point and calls CloseProgress.
-bool StepProgress(int total, int &counter, bool processing, ProgressWindow *&window);
+// pressed Cancel; the caller stops at a safe point and calls closeProgress.
+bool stepProgress(int total, int &counter, bool processing, ProgressWindow *&window);
 
 // The same with a caller-given caption and owner; the counter starts at 0
 // when the window is created and the bar shows the count before this step.
-bool StepProgressText(QWidget *owner, int total, int &counter, const QString &caption, ProgressWindow *&window);
+bool stepProgressText(QWidget *owner, int total, int &counter, const QString &caption, ProgressWindow *&window);
 
 // Closes and frees the window (nothing when the slot is empty): for loops
 // that end early, by Cancel or by an error.
-void CloseProgress(ProgressWindow *&window);
+void closeProgress(ProgressWindow *&window);
 
 } // namespace qandor

@@ -4,17 +4,17 @@
 
 namespace qandor::TreeTableWidget {
 
-std::optional<TNodeInfo> nodeInfo(const QTreeWidgetItem *item)
+std::optional<TreeNodeInfo> nodeInfo(const QTreeWidgetItem *item)
 {
     if (!item)
         return std::nullopt;
     const QVariant v = item->data(0, NodeInfoRole);
-    if (!v.canConvert<TNodeInfo>() || !v.isValid())
+    if (!v.canConvert<TreeNodeInfo>() || !v.isValid())
         return std::nullopt;
-    return v.value<TNodeInfo>();
+    return v.value<TreeNodeInfo>();
 }
 
-QTreeWidgetItem *makeItem(const TNodeInfo &info)
+QTreeWidgetItem *makeItem(const TreeNodeInfo &info)
 {
     auto *item = new QTreeWidgetItem(QStringList{info.text()});
     item->setData(0, NodeInfoRole, QVariant::fromValue(info));
@@ -78,7 +78,7 @@ void fill(QTreeWidget *tree, const ClassTree &classes)
     tree->setUpdatesEnabled(true);
 }
 
-bool LoadTree(QTreeWidget *tree, TreeTable &table)
+bool loadTree(QTreeWidget *tree, TreeTable &table)
 {
     const std::optional<ClassTree> classes = table.load();
     if (!classes || classes->isEmpty())
@@ -87,27 +87,27 @@ bool LoadTree(QTreeWidget *tree, TreeTable &table)
     return true;
 }
 
-bool GetSelectedTreeData(QTreeWidget *tree, TBast &bast, TNodeInfo &out)
+bool getSelectedTreeData(QTreeWidget *tree, MessageSink &messages, TreeNodeInfo &out)
 {
     if (tree->topLevelItemCount() == 0) {
-        bast.ShowMsg(QStringLiteral("当前数据为空,没有可修改的对象!"), QStringLiteral("warn"));
+        messages.show(QStringLiteral("当前数据为空,没有可修改的对象!"), MessageKind::Warning);
         return false;
     }
     const auto info = nodeInfo(selectedItem(tree));
     if (!info) {
-        bast.ShowMsg(QStringLiteral("请选中所要修改的类别!"), QStringLiteral("warn"));
+        messages.show(QStringLiteral("请选中所要修改的类别!"), MessageKind::Warning);
         return false;
     }
     out = *info;
     return true;
 }
 
-bool UpdateTreeNode(QTreeWidget *tree, TreeTable &table, const QString &name, const QString &code)
+bool updateTreeNode(QTreeWidget *tree, TreeTable &table, const QString &name, const QString &code)
 {
-    TNodeInfo current;
+    TreeNodeInfo current;
     if (!table.checkCodeAndName(code, name))
         return false;
-    if (!GetSelectedTreeData(tree, table.bast(), current))
+    if (!getSelectedTreeData(tree, table.messages(), current))
         return false;
     const auto updated = table.update(current, name, code);
     if (!updated)
@@ -118,7 +118,7 @@ bool UpdateTreeNode(QTreeWidget *tree, TreeTable &table, const QString &name, co
     return true;
 }
 
-bool AddTreeNode(QTreeWidget *tree, TreeTable &table, bool asSibling, const QString &name, const QString &code)
+bool addTreeNode(QTreeWidget *tree, TreeTable &table, bool asSibling, const QString &name, const QString &code)
 {
     if (!table.checkCodeAndName(code, name))
         return false;
@@ -151,16 +151,16 @@ bool AddTreeNode(QTreeWidget *tree, TreeTable &table, bool asSibling, const QStr
     return true;
 }
 
-bool DeleteTreeNode(QTreeWidget *tree, TreeTable &table)
+bool deleteTreeNode(QTreeWidget *tree, TreeTable &table)
 {
     if (tree->topLevelItemCount() == 0) {
-        table.bast().ShowMsg(QStringLiteral("当前数据为空,没有可删除的对象!"), QStringLiteral("warn"));
+        table.messages().show(QStringLiteral("当前数据为空,没有可删除的对象!"), MessageKind::Warning);
         return false;
     }
     QTreeWidgetItem *sel = selectedItem(tree);
     const auto info = nodeInfo(sel);
     if (!info) {
-        table.bast().ShowMsg(QStringLiteral("请选中所要删除的类别!"), QStringLiteral("warn"));
+        table.messages().show(QStringLiteral("请选中所要删除的类别!"), MessageKind::Warning);
         return false;
     }
     const QList<qint64> deleted = table.removeSubtree(*info);
@@ -182,10 +182,10 @@ bool DeleteTreeNode(QTreeWidget *tree, TreeTable &table)
     return true;
 }
 
-bool MoveTreeNode(QTreeWidget *tree, TreeTable &table, QTreeWidgetItem *newParent)
+bool moveTreeNode(QTreeWidget *tree, TreeTable &table, QTreeWidgetItem *newParent)
 {
-    TNodeInfo current;
-    if (!GetSelectedTreeData(tree, table.bast(), current))
+    TreeNodeInfo current;
+    if (!getSelectedTreeData(tree, table.messages(), current))
         return false;
     QTreeWidgetItem *sel = selectedItem(tree);
     const auto parentInfo = nodeInfo(newParent);
@@ -208,15 +208,14 @@ bool MoveTreeNode(QTreeWidget *tree, TreeTable &table, QTreeWidgetItem *newParen
     return true;
 }
 
-bool LoadValueTree(QTreeWidget *tree, TBast &bast, const QString &table, const QString &column, const QString &rootCaption)
+bool loadValueTree(QTreeWidget *tree, Database &db, MessageSink &messages, const QString &table, const QString &column, const QString &rootCaption)
 {
     QStringList values;
     try {
-        if (!bast.FillStringsBySql(values, QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table
-                                               + QStringLiteral(" order by ") + column))
-            return false;
+        values = stringsBySql(db, QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table
+                                      + QStringLiteral(" order by ") + column);
     } catch (const DbError &e) {
-        bast.ShowDbError(e);
+        messages.showDbError(e);
         return false;
     }
     if (values.isEmpty())

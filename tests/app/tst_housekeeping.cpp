@@ -21,21 +21,20 @@ QString writeIni(const QString &path, const QString &text)
 
 // An older database: the core tables as an early release had them, without
 // anything the start-up upgrade adds.
-void createOlderDatabase(TBast &b)
+void createOlderDatabase(Database &db)
 {
-    b.CreateTableIfMissing(QStringLiteral("书籍类别"), QStringLiteral("ID*int identity(1,1)|父类*int default 0|分类号*nvarchar(50) NULL|分类名*nvarchar(255) NULL"));
-    b.CreateTableIfMissing(QStringLiteral("图书资料"),
+    Schema::createTableIfMissing(db, QStringLiteral("书籍类别"), QStringLiteral("ID*int identity(1,1)|父类*int default 0|分类号*nvarchar(50) NULL|分类名*nvarchar(255) NULL"));
+    Schema::createTableIfMissing(db, QStringLiteral("图书资料"),
                            QStringLiteral("ID*int identity(1,1)|状态*nvarchar(10) NULL|图书编号*nvarchar(50) NULL|图书名称*nvarchar(255) NULL|"
                                           "标准ISBN*nvarchar(50) NULL|分类号*nvarchar(50) NULL|种次号*int default 0|索书号*nvarchar(100) NULL"));
-    b.CreateTableIfMissing(QStringLiteral("期刊资料"),
+    Schema::createTableIfMissing(db, QStringLiteral("期刊资料"),
                            QStringLiteral("ID*int identity(1,1)|状态*nvarchar(10) NULL|期刊编号*nvarchar(50) NULL|标准ISBN*nvarchar(50) NULL"));
-    b.CreateTableIfMissing(QStringLiteral("用户管理"),
+    Schema::createTableIfMissing(db, QStringLiteral("用户管理"),
                            QStringLiteral("ID*int identity(1,1)|用户名*nvarchar(50) NULL|密码*nvarchar(255) NULL|用户设置*bit default True"));
-    b.CreateTableIfMissing(QStringLiteral("读者类型"), QStringLiteral("ID*int identity(1,1)|类型名称*nvarchar(50) NULL"));
-    b.CreateTableIfMissing(QStringLiteral("读者资料"),
+    Schema::createTableIfMissing(db, QStringLiteral("读者类型"), QStringLiteral("ID*int identity(1,1)|类型名称*nvarchar(50) NULL"));
+    Schema::createTableIfMissing(db, QStringLiteral("读者资料"),
                            QStringLiteral("ID*int identity(1,1)|状态*nvarchar(10) NULL|编号*nvarchar(50) NULL|有效期限制*nvarchar(10) NULL|"
                                           "截止日期*datetime NULL"));
-    Database &db = *b.database();
     const QString cls = QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)");
     db.exec(cls, {0, QStringLiteral("A"), QStringLiteral("马克思主义")});
     db.exec(cls, {0, QStringLiteral("I"), QStringLiteral("文学")});
@@ -98,10 +97,10 @@ private:
 void TestHousekeeping::upgradeOlderDatabaseTwice()
 {
     QANDOR_TESTDB(t);
-    createOlderDatabase(t.bast());
-    TIniIo ini(writeIni(m_dir.filePath(QStringLiteral("older.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
+    createOlderDatabase(t.db());
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("older.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
     QList<int> steps;
-    UpgradeDatabase(t.bast(), ini, [&steps](int done, int total, const QString &caption) {
+    upgradeDatabase(t.db(), ini, [&steps](int done, int total, const QString &caption) {
         if (caption == UpgradeCaption && done == total)
             steps << total;
         return false;
@@ -136,15 +135,15 @@ void TestHousekeeping::upgradeOlderDatabaseTwice()
     QVERIFY(toBool(db.scalar(QStringLiteral("select 包租充值 from 用户管理"))));
     QVERIFY(!toBool(db.scalar(QStringLiteral("select 包租 from 读者资料"))));
     QCOMPARE(value(db, QStringLiteral("select 当前可用量 from 读者资料")), QStringLiteral("0"));
-    QVERIFY(ini.ReadBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN")));
+    QVERIFY(ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN")));
     QVERIFY(!steps.isEmpty());
 
-    UpgradeDatabase(t.bast(), ini);
+    upgradeDatabase(t.db(), ini);
     QCOMPARE(snapshot(db), first);
 
     // Later changes to the classes are not copied while ZTR_FLAG has rows.
     db.exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)"), {0, QStringLiteral("T"), QStringLiteral("工业技术")});
-    UpgradeDatabase(t.bast(), ini);
+    upgradeDatabase(t.db(), ini);
     QCOMPARE(value(db, QStringLiteral("select count(*) from ZTR_FLAG")), QStringLiteral("2"));
 }
 
@@ -152,10 +151,10 @@ void TestHousekeeping::upgradeLeavesDeliveredDatabaseAlone()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    TIniIo ini(writeIni(m_dir.filePath(QStringLiteral("delivered.ini")), QStringLiteral("[UPDATE]\r\nISBN=1\r\n")));
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("delivered.ini")), QStringLiteral("[UPDATE]\r\nISBN=1\r\n")));
     const QStringList before = snapshot(t.db());
-    UpgradeDatabase(t.bast(), ini);
-    UpgradeDatabase(t.bast(), ini);
+    upgradeDatabase(t.db(), ini);
+    upgradeDatabase(t.db(), ini);
     QCOMPARE(snapshot(t.db()), before);
 }
 
@@ -164,11 +163,11 @@ void TestHousekeeping::upgradeLeavesDeliveredDatabaseAlone()
 void TestHousekeeping::upgradeAddsMissingIndexes()
 {
     QANDOR_TESTDB(t);
-    createOlderDatabase(t.bast());
+    createOlderDatabase(t.db());
     Database &db = t.db();
     db.exec(QStringLiteral("insert into 读者资料 (编号,状态) values (?,?)"), {QStringLiteral("0001"), QStringLiteral("正常")});
-    TIniIo ini(writeIni(m_dir.filePath(QStringLiteral("indexes.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
-    UpgradeDatabase(t.bast(), ini);
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("indexes.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
+    upgradeDatabase(t.db(), ini);
 
     const QSet<QString> names = db.indexNames();
     for (const char *ix : {"ux_图书资料_图书编号", "ix_图书资料_图书名称", "ix_图书资料_isbn", "ux_读者资料_编号", "ix_预定记录_读者"})
@@ -199,9 +198,9 @@ void TestHousekeeping::isbnConversionRunsOnce()
     const QString sql = QStringLiteral("insert into 图书资料 (图书编号,标准ISBN,ISBN) values (?,?,?)");
     db.exec(sql, {QStringLiteral("00001"), QStringLiteral("7-111-07127-1"), QStringLiteral("stale")});
     db.exec(sql, {QStringLiteral("00002"), QStringLiteral("9787111071273"), QStringLiteral("kept")});
-    TIniIo ini(writeIni(m_dir.filePath(QStringLiteral("once.ini")), QStringLiteral("[UPDATE]\r\nISBN=0\r\n")));
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("once.ini")), QStringLiteral("[UPDATE]\r\nISBN=0\r\n")));
     int lastDone = 0, lastTotal = 0;
-    UpgradeDatabase(t.bast(), ini, [&](int done, int total, const QString &) {
+    upgradeDatabase(t.db(), ini, [&](int done, int total, const QString &) {
         lastDone = done;
         lastTotal = total;
         return false;
@@ -211,10 +210,10 @@ void TestHousekeeping::isbnConversionRunsOnce()
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00001")}), QStringLiteral("9787111071273"));
     // Already 13 digits with the right check digit: the row is not rewritten.
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00002")}), QStringLiteral("kept"));
-    QVERIFY(ini.ReadBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN")));
+    QVERIFY(ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN")));
 
     db.exec(QStringLiteral("update 图书资料 set ISBN=? where 图书编号=?"), {QStringLiteral("stale"), QStringLiteral("00001")});
-    UpgradeDatabase(t.bast(), ini);
+    upgradeDatabase(t.db(), ini);
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00001")}), QStringLiteral("stale"));
 }
 
@@ -252,7 +251,7 @@ void TestHousekeeping::expireReaders()
     db.exec(topUp, {QStringLiteral("R6"), QStringLiteral("有效"), QStringLiteral("c")});
     db.exec(topUp, {QStringLiteral("R1"), QStringLiteral("有效"), QStringLiteral("d")}); // expired but not prepaid
 
-    QCOMPARE(ExpireReaders(db, today), 4);
+    QCOMPARE(qandor::expireReaders(db, today), 4);
     for (const Reader &r : readers)
         QCOMPARE(value(db, QStringLiteral("select 状态 from 读者资料 where 编号=?"), {QString::fromUtf8(r.num)}), QString::fromUtf8(r.expected));
     const QString topUpStatus = QStringLiteral("select 状态 from 包租充值 where 备注=?");
@@ -263,7 +262,7 @@ void TestHousekeeping::expireReaders()
 
     // A second desk starting the same day changes nothing further.
     const QStringList before = snapshot(db);
-    ExpireReaders(db, today);
+    qandor::expireReaders(db, today);
     QCOMPARE(snapshot(db), before);
 }
 
@@ -286,7 +285,7 @@ void TestHousekeeping::expireReservations()
     db.exec(res, {QStringLiteral("00015"), QStringLiteral("图书"), server.addDays(-9), QStringLiteral("生效"), QStringLiteral("fulfilled")});
     db.exec(res, {QStringLiteral("M01"), QStringLiteral("期刊"), server.addDays(-5), QStringLiteral("有效"), QStringLiteral("magazine")});
 
-    QCOMPARE(ExpireReservations(db, server), 4);
+    QCOMPARE(qandor::expireReservations(db, server), 4);
     const QString bookStatus = QStringLiteral("select 状态 from 图书资料 where 图书编号=?");
     const QString resStatus = QStringLiteral("select 状态 from 预定记录 where 读者姓名=?");
     QCOMPARE(value(db, bookStatus, {QStringLiteral("00012")}), QStringLiteral("在馆"));
@@ -301,7 +300,7 @@ void TestHousekeeping::expireReservations()
     QCOMPARE(value(db, resStatus, {QStringLiteral("magazine")}), QStringLiteral("失效"));
 
     const QStringList before = snapshot(db);
-    ExpireReservations(db, server);
+    qandor::expireReservations(db, server);
     QCOMPARE(snapshot(db), before);
 }
 
@@ -310,9 +309,9 @@ void TestHousekeeping::armWarnings()
     Hub hub;
     hub.sysParams.AutoBookOutTimeWarn = true;
     hub.sysParams.AutoMagazineOutTimeWarn = false;
-    ArmOverdueWarnings(hub);
-    QVERIFY(hub.g.WarnBookOverdue);
-    QVERIFY(!hub.g.WarnMagazineOverdue);
+    armOverdueWarnings(hub);
+    QVERIFY(hub.g.warnBookOverdue);
+    QVERIFY(!hub.g.warnMagazineOverdue);
 }
 
 void TestHousekeeping::exitBackupOfFile()
@@ -323,20 +322,20 @@ void TestHousekeeping::exitBackupOfFile()
     t.createDelivered();
     Hub hub(&t.sink);
     hub.useDatabase(&t.db());
-    hub.g.DbKind = QStringLiteral(" ACCESS ");
+    hub.g.dbKind = QStringLiteral(" ACCESS ");
     const QString folder = m_dir.filePath(QStringLiteral("备份/新建"));
-    hub.g.BackupPath = folder;
+    hub.g.backupPath = folder;
     const QString iniPath = writeIni(m_dir.filePath(QStringLiteral("backup.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=0\r\n"));
-    hub.IniIo.setIniFilePath(iniPath);
+    hub.ini.setIniFilePath(iniPath);
     const QDate day(2009, 5, 1);
     const QString file = folder + QStringLiteral("/2009-05-01数据库备份文件.BAK");
 
-    QCOMPARE(BackupOnExit(hub, day), BackupResult::Skipped);
+    QCOMPARE(backupOnExit(hub, day), BackupResult::Skipped);
     QVERIFY(!QFile::exists(file));
 
-    hub.IniIo.WriteBool(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPONEXIT"), true);
+    hub.ini.writeBool(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPONEXIT"), true);
     t.db().exec(QStringLiteral("insert into 存放位置 (位置) values (?)"), {QStringLiteral("一楼")});
-    QCOMPARE(BackupOnExit(hub, day), BackupResult::Done);
+    QCOMPARE(backupOnExit(hub, day), BackupResult::Done);
     QCOMPARE(exitBackupFile(folder, day, false), file);
     const auto count = [&file](const QString &place) {
         QString err;
@@ -349,7 +348,7 @@ void TestHousekeeping::exitBackupOfFile()
 
     // The same day again: the file is replaced by the newer state.
     t.db().exec(QStringLiteral("insert into 存放位置 (位置) values (?)"), {QStringLiteral("二楼")});
-    QCOMPARE(BackupOnExit(hub, day), BackupResult::Done);
+    QCOMPARE(backupOnExit(hub, day), BackupResult::Done);
     QCOMPARE(count(QStringLiteral("二楼")), 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
     QVERIFY(t.sink.entries.isEmpty());
@@ -362,14 +361,14 @@ void TestHousekeeping::exitBackupFailure()
         QSKIP("the file backup belongs to the stand-alone database");
     Hub hub(&t.sink);
     hub.useDatabase(&t.db());
-    hub.g.DbKind = QStringLiteral("ACCESS");
+    hub.g.dbKind = QStringLiteral("ACCESS");
     // The backup folder names an existing file: it cannot be made a folder.
     const QString blocker = writeIni(m_dir.filePath(QStringLiteral("blocker")), QStringLiteral("x"));
-    hub.g.BackupPath = blocker + QStringLiteral("/sub");
-    hub.IniIo.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("fail.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
-    QCOMPARE(BackupOnExit(hub, QDate(2009, 5, 1)), BackupResult::Failed);
+    hub.g.backupPath = blocker + QStringLiteral("/sub");
+    hub.ini.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("fail.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
+    QCOMPARE(backupOnExit(hub, QDate(2009, 5, 1)), BackupResult::Failed);
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("备份失败！")});
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
 }
 
 void TestHousekeeping::exitBackupOfServer()
@@ -382,16 +381,16 @@ void TestHousekeeping::exitBackupOfServer()
     const QString file = folder + QStringLiteral("/2009-05-01数据库备份文件.SQLBAK");
     for (const char *role : {"CLIENT", "SINGLE", " SVER "}) {
         Hub hub;
-        hub.g.DbKind = QStringLiteral(" MSSQL");
-        hub.g.NetRole = QString::fromUtf8(role);
-        hub.g.BackupPath = folder;
-        hub.IniIo.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("server.ini")),
+        hub.g.dbKind = QStringLiteral(" MSSQL");
+        hub.g.netRole = QString::fromUtf8(role);
+        hub.g.backupPath = folder;
+        hub.ini.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("server.ini")),
                                           QStringLiteral("[DF]\r\nSERVER=") + p.host
                                               + (p.port > 0 ? QStringLiteral(",") + QString::number(p.port) : QString())
                                               + QStringLiteral("\r\nUID=") + p.user
                                               + QStringLiteral("\r\nPWD=\r\nISNT=0\r\n[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
         const bool server = QString::fromUtf8(role).trimmed() == QLatin1String("SVER");
-        QCOMPARE(BackupOnExit(hub, day), server ? BackupResult::Done : BackupResult::Skipped);
+        QCOMPARE(backupOnExit(hub, day), server ? BackupResult::Done : BackupResult::Skipped);
         QCOMPARE(QFile::exists(file), server);
     }
     QFile f(file);

@@ -75,7 +75,7 @@ void TestHub::firstRunShowsMessageAndResets()
     Hub hub(&sink);
     QCOMPARE(hub.start(m_app), StartOutcome::FirstRun);
     QCOMPARE(sink.texts(), QStringList{QStringLiteral("您是第一次运行本系统，或者以前的配制信息丢失，或者要重新配制系统！")});
-    QVERIFY(!TIniIo(path).ReadBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
+    QVERIFY(!IniFile(path).readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
     QVERIFY(!hub.db());
     QVERIFY(!QFile::exists(m_app + QStringLiteral("database/db.dat")));
 }
@@ -90,11 +90,11 @@ void TestHub::fileKindCreatesDeliveredDatabase()
         QVERIFY(sink.entries.isEmpty());
         QVERIFY(hub.db());
         QCOMPARE(hub.db()->kind(), DbKind::SqliteFile);
-        QCOMPARE(hub.g.DbFile, m_app + QStringLiteral("database/db.dat"));
-        QCOMPARE(hub.g.TreeFile, m_app + QStringLiteral("database/BFA.dat"));
-        QCOMPARE(hub.g.NetRole, QStringLiteral("SINGLE"));
-        QCOMPARE(hub.g.StrMark, QStringLiteral("'"));
-        QCOMPARE(hub.g.TrueValue, QStringLiteral("1"));
+        QCOMPARE(hub.g.dbFile, m_app + QStringLiteral("database/db.dat"));
+        QCOMPARE(hub.g.treeFile, m_app + QStringLiteral("database/BFA.dat"));
+        QCOMPARE(hub.g.netRole, QStringLiteral("SINGLE"));
+        QCOMPARE(hub.db()->dialect().strMark(), QStringLiteral("'"));
+        QCOMPARE(hub.db()->dialect().trueValue(), QStringLiteral("1"));
         QCOMPARE(hub.db()->scalar(QStringLiteral("select 用户名 from 用户管理")).toString(), QStringLiteral("超级用户"));
         hub.db()->exec(QStringLiteral("insert into 存放位置 (位置) values (?)"), {QStringLiteral("保留")});
     }
@@ -149,7 +149,7 @@ void TestHub::serverParams()
     QFETCH(int, port);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    TIniIo ini(writeIni(QStringLiteral("[DF]\r\n") + df + QStringLiteral("\r\n")));
+    IniFile ini(writeIni(QStringLiteral("[DF]\r\n") + df + QStringLiteral("\r\n")));
     const ServerParams p = Hub::serverParamsFromIni(ini);
     QCOMPARE(p.host, host);
     QCOMPARE(p.port, port);
@@ -178,9 +178,9 @@ void TestHub::backupPath()
     Hub hub(&sink);
     QCOMPARE(hub.start(m_app), StartOutcome::Ready);
     if (expected.startsWith(QLatin1Char('=')))
-        QCOMPARE(hub.g.BackupPath, expected.mid(1));
+        QCOMPARE(hub.g.backupPath, expected.mid(1));
     else
-        QCOMPARE(hub.g.BackupPath, m_app + expected);
+        QCOMPARE(hub.g.backupPath, m_app + expected);
 }
 
 void TestHub::failedConnection()
@@ -191,9 +191,9 @@ void TestHub::failedConnection()
     Hub hub(&sink);
     QCOMPARE(hub.start(m_app), StartOutcome::ConnectFailed);
     QCOMPARE(sink.texts(), QStringList{QStringLiteral("数据库连接失败!")});
-    QCOMPARE(sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(sink.lastKind(), RecordingSink::Error);
     QVERIFY(!sink.lastDetails.isEmpty());
-    QVERIFY(hub.g.BackupPath.isEmpty());
+    QVERIFY(hub.g.backupPath.isEmpty());
     QVERIFY(!hub.db());
 }
 
@@ -220,7 +220,7 @@ void TestHub::serverKindLaysSchemaIntoEmptyDatabase()
     QCOMPARE(hub.start(m_app), StartOutcome::Ready);
     QVERIFY2(sink.entries.isEmpty(), qPrintable(sink.lastDetails));
     QCOMPARE(hub.db()->kind(), DbKind::PostgresServer);
-    QCOMPARE(hub.g.TrueValue, QStringLiteral("true"));
+    QCOMPARE(hub.db()->dialect().trueValue(), QStringLiteral("true"));
     QCOMPARE(hub.db()->scalar(QStringLiteral("select count(*) from 用户管理")).toInt(), 1);
 }
 

@@ -51,7 +51,7 @@ void TestHubServices::isbnTo13()
 {
     QFETCH(QString, in);
     QFETCH(QString, out);
-    QCOMPARE(IsbnTo13(in), out);
+    QCOMPARE(qandor::isbnTo13(in), out);
 }
 
 void TestHubServices::parseRecordPosition_data()
@@ -72,7 +72,7 @@ void TestHubServices::parseRecordPosition()
     QFETCH(int, current);
     QFETCH(int, total);
     int t = -5, c = -5;
-    ParseRecordPosition(text, t, c);
+    qandor::parseRecordPosition(text, t, c);
     QCOMPARE(c, current);
     QCOMPARE(t, total);
 }
@@ -99,9 +99,9 @@ void TestHubServices::treeCode()
     new QTreeWidgetItem(&tree, QStringList{QStringLiteral("A-其他")});
     auto *item = new QTreeWidgetItem(&tree, QStringList{node});
     tree.setCurrentItem(item);
-    QCOMPARE(GetTreeCode(&tree), code);
+    QCOMPARE(getTreeCode(&tree), code);
     QString c = QStringLiteral("x"), n = QStringLiteral("x");
-    GetTreeCodeAndName(&tree, c, n);
+    getTreeCodeAndName(&tree, c, n);
     QCOMPARE(c, pairCode);
     QCOMPARE(n, pairName);
 }
@@ -112,9 +112,9 @@ void TestHubServices::treeCodeWithoutSelection()
     new QTreeWidgetItem(&tree, QStringList{QStringLiteral("A-其他")});
     tree.setCurrentItem(nullptr);
     tree.clearSelection();
-    QCOMPARE(GetTreeCode(&tree), QString());
+    QCOMPARE(getTreeCode(&tree), QString());
     QString c = QStringLiteral("x"), n = QStringLiteral("x");
-    GetTreeCodeAndName(&tree, c, n);
+    getTreeCodeAndName(&tree, c, n);
     QVERIFY(c.isEmpty() && n.isEmpty());
 }
 
@@ -138,7 +138,7 @@ void TestHubServices::colorByStatus()
     QFETCH(QString, text);
     QFETCH(QString, words);
     QFETCH(QColor, color);
-    QCOMPARE(ColorByStatus(text, words), color);
+    QCOMPARE(qandor::colorByStatus(text, words), color);
 }
 
 void TestHubServices::monthsLater_data()
@@ -157,14 +157,14 @@ void TestHubServices::monthsLater()
     QFETCH(QDate, from);
     QFETCH(int, months);
     QFETCH(QDate, to);
-    QCOMPARE(MonthsLater(months, from), to);
+    QCOMPARE(qandor::monthsLater(months, from), to);
 }
 
 void TestHubServices::escapeAndCard()
 {
-    QCOMPARE(EscapeQuotes(QStringLiteral("O'Brien's")), QStringLiteral("O’Brien’s"));
+    QCOMPARE(escapeQuotes(QStringLiteral("O'Brien's")), QStringLiteral("O’Brien’s"));
     QString card;
-    QVERIFY(ReadCard(card));
+    QVERIFY(readCard(card));
     QCOMPARE(card, QStringLiteral("9939"));
     QCOMPARE(nowText(QDateTime(QDate(2009, 5, 1), QTime(8, 5))), QStringLiteral("2009年05月01日 08时05分"));
 }
@@ -179,7 +179,7 @@ void TestHubServices::arrangeToolPanel()
     a->setGeometry(0, 5, 50, 20);
     auto *b = new QWidget(&panel);
     b->setGeometry(0, 5, 40, 20);
-    ArrangeToolPanel(&panel, label, {a, b});
+    qandor::arrangeToolPanel(&panel, label, {a, b});
     QCOMPARE(label->x(), 10);
     QCOMPARE(a->geometry().right() + 1, 290);
     QCOMPARE(b->geometry().right() + 1, a->x() - 10);
@@ -194,7 +194,7 @@ void TestHubServices::classTreeRoundTripInGbk()
     new QTreeWidgetItem(&tree, QStringList{QStringLiteral("TP311-程序设计")});
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("BFA.dat"));
-    QVERIFY(SaveClassTree(&tree, file));
+    QVERIFY(saveClassTree(&tree, file));
 
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -206,14 +206,14 @@ void TestHubServices::classTreeRoundTripInGbk()
 
     QTreeWidget back;
     new QTreeWidgetItem(&back, QStringList{QStringLiteral("旧节点")});
-    QVERIFY(LoadClassTree(&back, file));
+    QVERIFY(loadClassTree(&back, file));
     QCOMPARE(back.topLevelItemCount(), 2);
     QCOMPARE(back.topLevelItem(0)->text(0), QStringLiteral("A-马克思主义"));
     QCOMPARE(back.topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("A11-选集"));
     QCOMPARE(back.topLevelItem(1)->text(0), QStringLiteral("TP311-程序设计"));
     QCOMPARE(back.topLevelItem(1)->childCount(), 0);
     QCOMPARE(classTreeBytes(&back), bytes);
-    QVERIFY(!LoadClassTree(&back, dir.filePath(QStringLiteral("missing.dat"))));
+    QVERIFY(!loadClassTree(&back, dir.filePath(QStringLiteral("missing.dat"))));
 }
 
 void TestHubServices::classTreeToleratesDeepJump()
@@ -261,7 +261,7 @@ void TestHubServices::makeCallNumber()
     t.db().exec(sql, {QStringLiteral("00003"), QStringLiteral("无种次"), QStringLiteral("I247"), QVariant(), QVariant(), QString()});
     int s = -1;
     QString c;
-    MakeCallNumber(t.db(), classCode, title, s, c, isbn);
+    qandor::makeCallNumber(t.db(), classCode, title, s, c, isbn);
     QCOMPARE(s, serial);
     QCOMPARE(c, callNumber);
 }
@@ -277,18 +277,18 @@ void TestHubServices::loansAndHolders()
     t.db().exec(sql, {QStringLiteral("已还"), QStringLiteral("R2"), QStringLiteral("00012")});
     t.db().exec(QStringLiteral("insert into 期刊借阅信息 (状态,读者编号,期刊编号) values (?,?,?)"),
                 {QStringLiteral("未还"), QStringLiteral("R2"), QStringLiteral("M001")});
-    QCOMPARE(BookLoanCount(t.db(), QStringLiteral(" R'1 ")), 2);
-    QCOMPARE(BookLoanCount(t.db(), QStringLiteral("R2")), 0);
-    QCOMPARE(MagazineLoanCount(t.db(), QStringLiteral("R2")), 1);
-    QCOMPARE(MagazineLoanCount(t.db(), QStringLiteral("R'1")), 0);
+    QCOMPARE(bookLoanCount(t.db(), QStringLiteral(" R'1 ")), 2);
+    QCOMPARE(bookLoanCount(t.db(), QStringLiteral("R2")), 0);
+    QCOMPARE(magazineLoanCount(t.db(), QStringLiteral("R2")), 1);
+    QCOMPARE(magazineLoanCount(t.db(), QStringLiteral("R'1")), 0);
 
     QString reader = QStringLiteral("x");
-    QVERIFY(BookHolder(t.db(), QStringLiteral(" 00012 "), reader));
+    QVERIFY(bookHolder(t.db(), QStringLiteral(" 00012 "), reader));
     QCOMPARE(reader, QStringLiteral("R'1"));
-    QVERIFY(!BookHolder(t.db(), QStringLiteral("00014"), reader));
+    QVERIFY(!bookHolder(t.db(), QStringLiteral("00014"), reader));
     QVERIFY(reader.isEmpty());
-    QVERIFY(!BookHolder(t.db(), QStringLiteral("  "), reader));
-    QVERIFY(MagazineHolder(t.db(), QStringLiteral("M001"), reader));
+    QVERIFY(!bookHolder(t.db(), QStringLiteral("  "), reader));
+    QVERIFY(magazineHolder(t.db(), QStringLiteral("M001"), reader));
     QCOMPARE(reader, QStringLiteral("R2"));
 }
 
@@ -299,16 +299,16 @@ void TestHubServices::readerLookups()
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0" "photo") + '\0' + QByteArray("bytes");
     t.db().exec(QStringLiteral("insert into 读者资料 (编号,姓名,照片) values (?,?,?)"), {QStringLiteral("0001"), QStringLiteral("甲"), jpeg});
     t.db().exec(QStringLiteral("insert into 读者资料 (编号,姓名) values (?,?)"), {QStringLiteral("0002"), QStringLiteral("乙")});
-    QCOMPARE(LoadReaderPhoto(t.db(), QStringLiteral(" 0001 ")).value_or(QByteArray()), jpeg);
-    const auto none = LoadReaderPhoto(t.db(), QStringLiteral("0002"));
+    QCOMPARE(loadReaderPhoto(t.db(), QStringLiteral(" 0001 ")).value_or(QByteArray()), jpeg);
+    const auto none = loadReaderPhoto(t.db(), QStringLiteral("0002"));
     QVERIFY(none.has_value() && none->isEmpty());
-    QVERIFY(!LoadReaderPhoto(t.db(), QStringLiteral("0003")).has_value());
+    QVERIFY(!loadReaderPhoto(t.db(), QStringLiteral("0003")).has_value());
 
     t.db().exec(QStringLiteral("insert into 读者类型 (类型名称,包租) values (?,?)"), {QStringLiteral("包租'户"), true});
     t.db().exec(QStringLiteral("insert into 读者类型 (类型名称,包租) values (?,?)"), {QStringLiteral("普通"), false});
-    QVERIFY(IsRentalType(t.db(), QStringLiteral("包租'户")));
-    QVERIFY(!IsRentalType(t.db(), QStringLiteral("普通")));
-    QVERIFY(!IsRentalType(t.db(), QStringLiteral("不存在")));
+    QVERIFY(isRentalType(t.db(), QStringLiteral("包租'户")));
+    QVERIFY(!isRentalType(t.db(), QStringLiteral("普通")));
+    QVERIFY(!isRentalType(t.db(), QStringLiteral("不存在")));
 }
 
 void TestHubServices::loadSysParameter()
@@ -320,7 +320,7 @@ void TestHubServices::loadSysParameter()
                 {QStringLiteral(" BK "), 7, 30, QStringLiteral(" 读者证 "), false, true});
     SysParams p;
     p.PageSize = -1;
-    LoadSysParameter(t.db(), p);
+    qandor::loadSysParameter(t.db(), p);
     QCOMPARE(p.B_FrontMark, QStringLiteral("BK"));
     QCOMPARE(p.R_Length, 7);
     QCOMPARE(p.B_Length, 5);
@@ -331,7 +331,7 @@ void TestHubServices::loadSysParameter()
     QVERIFY(p.AutoCreateReaderNum);
 
     t.db().exec(QStringLiteral("delete from SysParameter"));
-    LoadSysParameter(t.db(), p);
+    qandor::loadSysParameter(t.db(), p);
     QCOMPARE(p.PageSize, 100);
     QCOMPARE(p.R_Length, 4);
     QVERIFY(!p.AutoCreateReaderNum);
@@ -343,7 +343,7 @@ void TestHubServices::loadSysParameter()
 void TestHubServices::serverDate()
 {
     QANDOR_TESTDB(t);
-    const QDateTime dt = ServerDate(t.db());
+    const QDateTime dt = qandor::serverDate(t.db());
     QVERIFY(dt.isValid());
     QVERIFY(qAbs(dt.date().daysTo(QDate::currentDate())) <= 1);
     if (!t.server())

@@ -1,6 +1,6 @@
 #include "app/hub.h"
 #include "app/loginlogic.h"
-#include "app/tfrmlogin.h"
+#include "app/loginwindow.h"
 #include "data/gbk.h"
 #include "data/passwordhash.h"
 #include "data/schema.h"
@@ -20,7 +20,7 @@ struct Desk {
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(toGbk(QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n[UPDATE]\r\nISBN=1\r\n")));
         f.close();
-        hub.IniIo.setIniFilePath(iniPath);
+        hub.ini.setIniFilePath(iniPath);
         hub.useDatabase(&t.db());
     }
     Hub hub;
@@ -54,27 +54,27 @@ void TestLogin::loginChecks_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("kind");
     using O = LoginLogic::Outcome;
     const QString noUser = QStringLiteral("请输入或者从列表中选择用户名！");
     const QString unknown = QStringLiteral("当前输入的用户名不存在，请检查输入是否正确！");
     const QString wrong = QStringLiteral("当前输入的密码有误，请检查输入是否正确！");
-    QTest::newRow("empty user") << QString() << QStringLiteral("x") << int(O::NoUserName) << noUser << QStringLiteral("warn");
-    QTest::newRow("blank user, no password") << QStringLiteral("   ") << QString() << int(O::NoUserName) << noUser << QStringLiteral("warn");
+    QTest::newRow("empty user") << QString() << QStringLiteral("x") << int(O::NoUserName) << noUser << int(RecordingSink::Warning);
+    QTest::newRow("blank user, no password") << QStringLiteral("   ") << QString() << int(O::NoUserName) << noUser << int(RecordingSink::Warning);
     QTest::newRow("blank password") << QStringLiteral("O'Brien") << QStringLiteral("  ") << int(O::NoPassword) << QStringLiteral("请输入密码！")
-                                    << QStringLiteral("warn");
-    QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("x") << int(O::UnknownUser) << unknown << QStringLiteral("error");
+                                    << int(RecordingSink::Warning);
+    QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("x") << int(O::UnknownUser) << unknown << int(RecordingSink::Error);
     QTest::newRow("name is not trimmed") << QStringLiteral(" O'Brien") << QStringLiteral("Se cret") << int(O::UnknownUser) << unknown
-                                         << QStringLiteral("error");
+                                         << int(RecordingSink::Error);
     QTest::newRow("wrong password") << QStringLiteral("O'Brien") << QStringLiteral("secret") << int(O::WrongPassword) << wrong
-                                    << QStringLiteral("error");
+                                    << int(RecordingSink::Error);
     QTest::newRow("letter case differs") << QStringLiteral("O'Brien") << QStringLiteral("se cret") << int(O::WrongPassword) << wrong
-                                         << QStringLiteral("error");
+                                         << int(RecordingSink::Error);
     QTest::newRow("trailing blank counts") << QStringLiteral("O'Brien") << QStringLiteral("Se cret ") << int(O::WrongPassword) << wrong
-                                           << QStringLiteral("error");
+                                           << int(RecordingSink::Error);
     QTest::newRow("quote in the name logs in") << QStringLiteral("O'Brien") << QStringLiteral("Se cret") << int(O::LoggedIn) << QString()
-                                               << QString();
-    QTest::newRow("built-in operator") << QStringLiteral("超级用户") << QStringLiteral("52617") << int(O::LoggedIn) << QString() << QString();
+                                               << int(RecordingSink::Nothing);
+    QTest::newRow("built-in operator") << QStringLiteral("超级用户") << QStringLiteral("52617") << int(O::LoggedIn) << QString() << int(RecordingSink::Nothing);
 }
 
 void TestLogin::loginChecks()
@@ -83,7 +83,7 @@ void TestLogin::loginChecks()
     QFETCH(QString, password);
     QFETCH(int, outcome);
     QFETCH(QString, message);
-    QFETCH(QString, kind);
+    QFETCH(int, kind);
     QANDOR_TESTDB(t);
     t.createDelivered();
     t.db().exec(QStringLiteral("insert into 用户管理 (用户名,密码) values (?,?)"),
@@ -93,12 +93,12 @@ void TestLogin::loginChecks()
     QCOMPARE(int(logic.login(user, password)), outcome);
     if (message.isEmpty()) {
         QVERIFY(t.sink.entries.isEmpty());
-        QCOMPARE(desk.hub.g.CurrentUser, user);
-        QCOMPARE(desk.hub.g.CurrentPassword, password);
+        QCOMPARE(desk.hub.g.currentUser, user);
+        QCOMPARE(desk.hub.g.currentPassword, password);
     } else {
         QCOMPARE(t.sink.texts(), QStringList{message});
-        QCOMPARE(t.sink.lastKind(), kind);
-        QVERIFY(desk.hub.g.CurrentUser.isEmpty());
+        QCOMPARE(int(t.sink.lastKind()), kind);
+        QVERIFY(desk.hub.g.currentUser.isEmpty());
     }
 }
 
@@ -108,21 +108,21 @@ void TestLogin::hintFollowsDefaultPassword()
     t.createDelivered();
     Desk desk(t, m_dir.filePath(QStringLiteral("hint.ini")));
     {
-        TfrmLogin form(desk.hub);
+        LoginWindow form(desk.hub);
         form.prepare();
-        QVERIFY(!form.IniLoginInfor()->isHidden());
+        QVERIFY(!form.iniLoginInfor()->isHidden());
         QCOMPARE(form.findChild<QComboBox *>(QStringLiteral("UserNameList"))->currentText(), QStringLiteral("超级用户"));
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("PasEdit"))->text(), QStringLiteral("52617"));
         QVERIFY(form.tryLogin());
     }
     t.db().exec(QStringLiteral("update 用户管理 set 密码=? where 用户名=?"),
                 {PasswordHash::make(QStringLiteral("52618")), QStringLiteral("超级用户")});
-    TfrmLogin form(desk.hub);
+    LoginWindow form(desk.hub);
     form.prepare();
-    QVERIFY(form.IniLoginInfor()->isHidden());
-    QVERIFY(form.PasEdit()->text().isEmpty());
-    QVERIFY(form.UserNameList()->currentText().isEmpty());
-    QCOMPARE(form.UserNameList()->count(), 1);
+    QVERIFY(form.iniLoginInfor()->isHidden());
+    QVERIFY(form.pasEdit()->text().isEmpty());
+    QVERIFY(form.userNameList()->currentText().isEmpty());
+    QCOMPARE(form.userNameList()->count(), 1);
     QVERIFY(!form.tryLogin());
     QCOMPARE(t.sink.lastText(), QStringLiteral("请输入或者从列表中选择用户名！"));
 }
@@ -174,8 +174,8 @@ void TestLogin::startupSequence()
     QVERIFY(s.userNames.contains(QStringLiteral("O'Brien")));
     QCOMPARE(db.scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {QStringLiteral("R1")}).toString(), QStringLiteral("过期"));
     QCOMPARE(db.scalar(QStringLiteral("select 状态 from 图书资料 where 图书编号=?"), {QStringLiteral("00012")}).toString(), QStringLiteral("在馆"));
-    QVERIFY(!desk.hub.g.WarnBookOverdue);
-    QVERIFY(desk.hub.g.WarnMagazineOverdue);
+    QVERIFY(!desk.hub.g.warnBookOverdue);
+    QVERIFY(desk.hub.g.warnMagazineOverdue);
     QVERIFY(t.sink.entries.isEmpty());
 }
 
@@ -186,7 +186,7 @@ void TestLogin::startupErrorPropagates()
     // A damaged database: the operator table is gone.
     t.db().exec(QStringLiteral("drop table 用户管理"));
     Desk desk(t, m_dir.filePath(QStringLiteral("broken.ini")));
-    TfrmLogin form(desk.hub);
+    LoginWindow form(desk.hub);
     QVERIFY_THROWS_EXCEPTION(DbError, form.prepare());
     QVERIFY(!t.db().inTransaction());
 }
@@ -209,7 +209,7 @@ void TestLogin::exitAsksAndBacksUp()
         throw DbError(QStringLiteral("test"), QString(), QStringLiteral("备份出错"));
     };
     sink.answers.enqueue(answer);
-    TfrmLogin form(hub);
+    LoginWindow form(hub);
     form.show();
     QAbstractButton *quit = nullptr;
     for (QAbstractButton *b : form.findChild<QDialogButtonBox *>(QStringLiteral("RzDialogButtons1"))->buttons())
@@ -219,7 +219,7 @@ void TestLogin::exitAsksAndBacksUp()
     quit->click();
     QCOMPARE(sink.entries.size(), 1);
     QCOMPARE(sink.lastText(), QStringLiteral("确定要退出系统么?"));
-    QCOMPARE(sink.lastKind(), QStringLiteral("ok"));
+    QCOMPARE(sink.lastKind(), RecordingSink::OkCancel);
     QVERIFY(sink.entries.first().question);
     QCOMPARE(backups, answer ? 1 : 0);
     // The program ends whichever the answer.

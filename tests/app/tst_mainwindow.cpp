@@ -1,9 +1,9 @@
 #include "app/hub.h"
 #include "app/mainbackground.h"
-#include "app/tfrmmain.h"
+#include "app/mainwindow.h"
 #include "data/gbk.h"
 #include "data/rights.h"
-#include "data/tiniio.h"
+#include "data/inifile.h"
 #include "support/recordingsink.h"
 #include "support/testdb.h"
 
@@ -23,16 +23,16 @@ struct Desk {
     {
         tdb.createDelivered();
         hub.useDatabase(&tdb.db());
-        hub.g.AppPath = dir.path() + QLatin1Char('/');
-        QDir().mkpath(hub.g.AppPath + QStringLiteral("database"));
+        hub.g.appPath = dir.path() + QLatin1Char('/');
+        QDir().mkpath(hub.g.appPath + QStringLiteral("database"));
         QFile f(iniPath());
         f.open(QIODevice::WriteOnly);
         f.write(toGbk(ini));
         f.close();
-        hub.IniIo.setIniFilePath(iniPath());
-        hub.g.CurrentUser = QStringLiteral("超级用户");
+        hub.ini.setIniFilePath(iniPath());
+        hub.g.currentUser = QStringLiteral("超级用户");
     }
-    QString iniPath() const { return hub.g.AppPath + QStringLiteral("database/set.ini"); }
+    QString iniPath() const { return hub.g.appPath + QStringLiteral("database/set.ini"); }
     // An operator with every right except those listed.
     void addOperator(const QString &name, const QStringList &without)
     {
@@ -96,13 +96,13 @@ void TestMainWindow::keysCheckTheRight()
 
     for (const bool granted : {false, true}) {
         tdb.sink.clear();
-        desk.hub.g.CurrentUser = granted ? QStringLiteral("有权") : without;
-        TfrmMain w(desk.hub);
+        desk.hub.g.currentUser = granted ? QStringLiteral("有权") : without;
+        MainWindow w(desk.hub);
         int opened = 0;
         w.setOpener(command, [&opened] { ++opened; });
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QCOMPARE(w.operatorPanel()->text(), QStringLiteral("当前操作员：") + desk.hub.g.CurrentUser);
+        QCOMPARE(w.operatorPanel()->text(), QStringLiteral("当前操作员：") + desk.hub.g.currentUser);
 
         QTest::keyClick(&w, Qt::Key(key));
         // The tool button takes the same way.
@@ -118,7 +118,7 @@ void TestMainWindow::keysCheckTheRight()
         } else {
             QCOMPARE(opened, 0);
             QCOMPARE(tdb.sink.texts(), QStringList(2, QStringLiteral("当前用户无此操作权限！")));
-            QCOMPARE(tdb.sink.lastKind(), QStringLiteral("warn"));
+            QCOMPARE(tdb.sink.lastKind(), RecordingSink::Warning);
         }
     }
 }
@@ -128,8 +128,8 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
     desk.addOperator(QStringLiteral("柜台"), {QStringLiteral("用户设置"), QStringLiteral("网络版设置")});
-    desk.hub.g.CurrentUser = QStringLiteral("柜台");
-    TfrmMain w(desk.hub);
+    desk.hub.g.currentUser = QStringLiteral("柜台");
+    MainWindow w(desk.hub);
     w.show();
 
     // Right missing: disabled although the screen exists.
@@ -164,8 +164,8 @@ void TestMainWindow::vanishedOperatorKeepsCommandsEnabled()
 {
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
-    desk.hub.g.CurrentUser = QStringLiteral("已删除的操作员");
-    TfrmMain w(desk.hub);
+    desk.hub.g.currentUser = QStringLiteral("已删除的操作员");
+    MainWindow w(desk.hub);
     w.show();
     QVERIFY(!w.rights().rowFound());
     QVERIFY(action(w, QStringLiteral("N_admin"))->isEnabled());
@@ -177,10 +177,10 @@ void TestMainWindow::everyCommandAndTriggerIsPresent()
 {
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
-    TfrmMain w(desk.hub);
+    MainWindow w(desk.hub);
     QCOMPARE(w.windowTitle(), QStringLiteral("Qandor图书馆管理系统"));
     QSet<QString> rightsGated;
-    for (const TfrmMain::CommandDef &c : TfrmMain::commands()) {
+    for (const MainWindow::CommandDef &c : MainWindow::commands()) {
         QAction *a = action(w, QString::fromUtf8(c.name));
         QVERIFY2(a, c.name);
         QCOMPARE(a->text(), QString::fromUtf8(c.caption));
@@ -190,7 +190,7 @@ void TestMainWindow::everyCommandAndTriggerIsPresent()
     // Every one of the fifty rights gates exactly one menu command.
     const QStringList all = allRightColumns();
     QCOMPARE(rightsGated, QSet<QString>(all.cbegin(), all.cend()));
-    for (const TfrmMain::TriggerDef &t : TfrmMain::triggers()) {
+    for (const MainWindow::TriggerDef &t : MainWindow::triggers()) {
         QObject *o = w.findChild<QObject *>(QString::fromUtf8(t.name));
         QVERIFY2(o, t.name);
         QVERIFY2(action(w, QString::fromUtf8(t.command)), t.command);
@@ -218,18 +218,18 @@ void TestMainWindow::background()
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
     if (picpath == QLatin1String("%pic")) {
-        picpath = desk.hub.g.AppPath + QStringLiteral("背景.png");
+        picpath = desk.hub.g.appPath + QStringLiteral("背景.png");
         QImage img(8, 8, QImage::Format_RGB32);
         img.fill(Qt::darkGreen);
         QVERIFY(img.save(picpath));
     } else if (picpath == QLatin1String("%text")) {
-        picpath = desk.hub.g.AppPath + QStringLiteral("readme.jpg");
+        picpath = desk.hub.g.appPath + QStringLiteral("readme.jpg");
         QFile f(picpath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a picture");
     }
-    desk.hub.IniIo.WriteString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH"), picpath);
-    TfrmMain w(desk.hub);
+    desk.hub.ini.writeString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH"), picpath);
+    MainWindow w(desk.hub);
     w.show();
     QCOMPARE(w.background()->isBuiltIn(), builtIn);
     QVERIFY(tdb.sink.entries.isEmpty()); // silently, whatever happened
@@ -239,26 +239,26 @@ void TestMainWindow::defaultBackgroundKeepsPictureUntilRestart()
 {
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
-    const QString pic = desk.hub.g.AppPath + QStringLiteral("b.png");
+    const QString pic = desk.hub.g.appPath + QStringLiteral("b.png");
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::red);
     QVERIFY(img.save(pic));
-    TfrmMain w(desk.hub);
+    MainWindow w(desk.hub);
     w.show();
     QVERIFY(w.applyChosenBackground(pic));
     QVERIFY(!w.background()->isBuiltIn());
-    QCOMPARE(TIniIo(desk.iniPath()).ReadString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), pic);
+    QCOMPARE(IniFile(desk.iniPath()).readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), pic);
 
     action(w, QStringLiteral("N_IniBackImage"))->trigger();
     QCOMPARE(tdb.sink.lastText(), QStringLiteral("设置完成，该设置在下次启动软件时生效！"));
     QVERIFY(!w.background()->isBuiltIn());
-    QCOMPARE(TIniIo(desk.iniPath()).ReadString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), QString());
+    QCOMPARE(IniFile(desk.iniPath()).readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), QString());
 
     // A chosen file that is no picture changes nothing.
     tdb.sink.clear();
     QVERIFY(!w.applyChosenBackground(desk.iniPath()));
-    QCOMPARE(tdb.sink.lastKind(), QStringLiteral("warn"));
-    QCOMPARE(TIniIo(desk.iniPath()).ReadString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), QString());
+    QCOMPARE(tdb.sink.lastKind(), RecordingSink::Warning);
+    QCOMPARE(IniFile(desk.iniPath()).readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), QString());
 }
 
 void TestMainWindow::exitAsksAndRunsBackupOnlyOnOk()
@@ -270,9 +270,9 @@ void TestMainWindow::exitAsksAndRunsBackupOnlyOnOk()
         ++backups;
         throw std::runtime_error("backup folder is gone"); // must not keep the program alive
     };
-    TfrmMain w(desk.hub);
+    MainWindow w(desk.hub);
     int finished = 0;
-    connect(&w, &TfrmMain::finished, this, [&finished] { ++finished; });
+    connect(&w, &MainWindow::finished, this, [&finished] { ++finished; });
     w.show();
 
     tdb.sink.answers.clear();
@@ -284,7 +284,7 @@ void TestMainWindow::exitAsksAndRunsBackupOnlyOnOk()
     QCOMPARE(backups, 0);
     QCOMPARE(finished, 0);
     QCOMPARE(tdb.sink.texts(), QStringList(3, QStringLiteral("确定要退出系统么?")));
-    QCOMPARE(tdb.sink.lastKind(), QStringLiteral("ok"));
+    QCOMPARE(tdb.sink.lastKind(), RecordingSink::OkCancel);
 
     tdb.sink.answers.clear();
     tdb.sink.answers << true;
@@ -300,7 +300,7 @@ void TestMainWindow::reconfigureRestartsWithoutExitQuestion()
     Desk desk(tdb);
     int backups = 0;
     desk.hub.exitBackup = [&backups] { ++backups; };
-    TfrmMain w(desk.hub);
+    MainWindow w(desk.hub);
     int restarts = 0;
     w.restartProgram = [&restarts] { ++restarts; return true; };
     w.show();
@@ -309,7 +309,7 @@ void TestMainWindow::reconfigureRestartsWithoutExitQuestion()
     tdb.sink.answers << false;
     QVERIFY(!w.reconfigure());
     QVERIFY(w.isVisible());
-    QVERIFY(!TIniIo(desk.iniPath()).ReadBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
+    QVERIFY(!IniFile(desk.iniPath()).readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
     QCOMPARE(restarts, 0);
 
     tdb.sink.clear();
@@ -318,8 +318,8 @@ void TestMainWindow::reconfigureRestartsWithoutExitQuestion()
     QVERIFY(w.reconfigure());
     QCOMPARE(tdb.sink.entries.size(), 1);
     QVERIFY(tdb.sink.entries.first().text.startsWith(QStringLiteral("您确定要重新配制数据库么？")));
-    QCOMPARE(tdb.sink.entries.first().kind, QStringLiteral("yes"));
-    QVERIFY(TIniIo(desk.iniPath()).ReadBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
+    QCOMPARE(tdb.sink.entries.first().kind, RecordingSink::YesNo);
+    QVERIFY(IniFile(desk.iniPath()).readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
     QCOMPARE(restarts, 1);
     QVERIFY(!w.isVisible());
     QCOMPARE(backups, 0);
@@ -329,9 +329,9 @@ void TestMainWindow::missingHelpFileIsReported()
 {
     QANDOR_TESTDB(tdb);
     Desk desk(tdb);
-    TfrmMain w(desk.hub);
+    MainWindow w(desk.hub);
     QVERIFY(!w.openHelp());
-    QCOMPARE(tdb.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(tdb.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(tdb.sink.lastText().contains(QStringLiteral("help.htm")));
 }
 

@@ -1,5 +1,5 @@
 #include "catalogue/bookeditorlogic.h"
-#include "catalogue/tfrmaddoreditbookinfor.h"
+#include "catalogue/bookeditordialog.h"
 #include "data/money.h"
 #include "support/testdb.h"
 
@@ -70,7 +70,7 @@ void TestBookEditor::callNumberSerialsWithinClass()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     const QString cls = s("I247.5");
 
     QVERIFY(addBook(ed, s("红楼梦"), cls, s("7-5063-2512-X")));
@@ -104,7 +104,7 @@ void TestBookEditor::sequenceBoxAndEditModeClass()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     QVERIFY(addBook(ed, s("围城"), s("I246.5"), QString()));
     QVERIFY(addBook(ed, s("边城"), s("I246.5"), QString()));
     const qint64 id = ed.lastSavedIds().value(0);
@@ -139,7 +139,7 @@ void TestBookEditor::automaticNumberAndCopyPrior()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.setToday(QDate(2024, 3, 9));
     QVERIFY(ed.beginAdd());
     QCOMPARE(ed.record.value(s("图书编号")).toString(), s("00001"));
@@ -151,7 +151,7 @@ void TestBookEditor::automaticNumberAndCopyPrior()
 
     // Nothing saved yet: copy-previous leaves the record alone.
     ed.record.insert(s("图书名称"), s("围城"));
-    QVERIFY(!ed.CopyPrior());
+    QVERIFY(!ed.copyPrior());
     QCOMPARE(ed.record.value(s("图书名称")).toString(), s("围城"));
 
     ed.record.insert(s("分类号"), s("I246.5"));
@@ -161,14 +161,14 @@ void TestBookEditor::automaticNumberAndCopyPrior()
     QVERIFY(ed.continueAfterSave());
     QCOMPARE(ed.record.value(s("图书编号")).toString(), s("00002"));
     QVERIFY(ed.record.value(s("图书名称")).toString().isEmpty());
-    QVERIFY(ed.CopyPrior());
+    QVERIFY(ed.copyPrior());
     QCOMPARE(ed.record.value(s("图书名称")).toString(), s("围城"));
     QCOMPARE(ed.record.value(s("出版社")).toString(), s("人民文学出版社"));
     QCOMPARE(ed.record.value(s("索书号")).toString(), s("I246.5/1"));
     QCOMPARE(ed.record.value(s("图书编号")).toString(), s("00002"));
 
     // Rule off: no number is proposed.
-    BookEditorLogic manual(t.bast(), {false, 5});
+    BookEditorLogic manual(t.db(), t.sink, {false, 5});
     QVERIFY(!manual.beginAdd());
     QVERIFY(manual.record.value(s("图书编号")).toString().isEmpty());
 }
@@ -177,21 +177,21 @@ void TestBookEditor::recallByIsbn()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     const QByteArray pic = samplePicture(24, 30);
     QVERIFY(addBook(ed, s("红楼梦"), s("I242.4"), s("7-5063-2512-X"), pic));
     QCOMPARE(t.db().scalar(s("select ISBN from 图书资料")).toString(), s("9787506325127"));
 
-    BookEditorLogic next(t.bast(), {true, 5});
+    BookEditorLogic next(t.db(), t.sink, {true, 5});
     next.beginAdd();
     // "No": nothing changes, and the question comes again next time.
     t.sink.answers.enqueue(false);
     next.record.insert(s("标准ISBN"), s("9787506325127"));
-    QCOMPARE(next.RecallByIsbn(), BookEditorLogic::Recall::Nothing);
+    QCOMPARE(next.recallByIsbn(), BookEditorLogic::Recall::Nothing);
     QVERIFY(next.record.value(s("图书名称")).toString().isEmpty());
     QCOMPARE(t.sink.entries.size(), 1);
     // The 13-digit form finds the copy through its ISBN column.
-    QCOMPARE(next.RecallByIsbn(), BookEditorLogic::Recall::Recalled);
+    QCOMPARE(next.recallByIsbn(), BookEditorLogic::Recall::Recalled);
     QCOMPARE(t.sink.entries.size(), 2);
     QCOMPARE(t.sink.lastText(), s("从库中检索到拥有相同ISBN号的图书资料，是否调用其相关信息？"));
     QCOMPARE(next.record.value(s("图书名称")).toString(), s("红楼梦"));
@@ -204,7 +204,7 @@ void TestBookEditor::recallByIsbn()
     QCOMPARE(next.LastRecalledTitle, s("红楼梦"));
 
     // After a recall the title recall stays quiet.
-    QCOMPARE(next.RecallByTitle(), BookEditorLogic::Recall::Nothing);
+    QCOMPARE(next.recallByTitle(), BookEditorLogic::Recall::Nothing);
     QCOMPARE(t.sink.entries.size(), 2);
 }
 
@@ -212,14 +212,14 @@ void TestBookEditor::recallByTitleSuppressesIsbnRecall()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     QVERIFY(addBook(ed, s("围城"), s("I246.5"), s("7-111-07127-1")));
     QVERIFY(addBook(ed, s("边城"), s("I246.5"), s("9787020002207")));
 
-    BookEditorLogic next(t.bast(), {true, 5});
+    BookEditorLogic next(t.db(), t.sink, {true, 5});
     next.beginAdd();
     next.record.insert(s("图书名称"), s("围城"));
-    QCOMPARE(next.RecallByTitle(), BookEditorLogic::Recall::Recalled);
+    QCOMPARE(next.recallByTitle(), BookEditorLogic::Recall::Recalled);
     QCOMPARE(t.sink.lastText(), s("从库中检索到拥有相同名称的图书资料，是否调用其相关信息？"));
     QCOMPARE(next.record.value(s("标准ISBN")).toString(), s("7-111-07127-1"));
     QCOMPARE(next.record.value(s("索书号")).toString(), s("I246.5/1"));
@@ -228,11 +228,11 @@ void TestBookEditor::recallByTitleSuppressesIsbnRecall()
     const int asked = t.sink.entries.size();
     // Leaving the ISBN box with the recalled ISBN restores the previous
     // book (none yet) instead of asking again.
-    QCOMPARE(next.RecallByIsbn(), BookEditorLogic::Recall::Nothing);
+    QCOMPARE(next.recallByIsbn(), BookEditorLogic::Recall::Nothing);
     QCOMPARE(t.sink.entries.size(), asked);
     // A title not in the catalogue says nothing.
     next.record.insert(s("图书名称"), s("不存在的书"));
-    QCOMPARE(next.RecallByTitle(), BookEditorLogic::Recall::Nothing);
+    QCOMPARE(next.recallByTitle(), BookEditorLogic::Recall::Nothing);
     QCOMPARE(t.sink.entries.size(), asked);
 }
 
@@ -240,7 +240,7 @@ void TestBookEditor::isbnWarningCanBeOverridden()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     ed.record.insert(s("标准ISBN"), s("7-111-07127-1"));
     QVERIFY(ed.confirmIsbn());
@@ -251,7 +251,7 @@ void TestBookEditor::isbnWarningCanBeOverridden()
     QVERIFY(!ed.confirmIsbn());
     QCOMPARE(t.sink.entries.size(), 1);
     QVERIFY(t.sink.lastText().contains(s("7-111-07127-2")));
-    QCOMPARE(t.sink.lastKind(), s("yes"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::YesNo);
     QVERIFY(ed.confirmIsbn()); // the operator keeps it
     QVERIFY(ed.confirmIsbn()); // and is not asked again for it
     QCOMPARE(t.sink.entries.size(), 2);
@@ -290,7 +290,7 @@ void TestBookEditor::volumesSaveInOneGo()
     QFETCH(QStringList, titles);
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     ed.record.insert(s("图书编号"), s("00007"));
     ed.record.insert(s("图书名称"), s("史记"));
@@ -316,7 +316,7 @@ void TestBookEditor::takenNumberRefusesWholeSeries()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     QVERIFY(addBook(ed, s("甲"), QString(), QString())); // 00001
     t.db().exec(s("insert into 图书资料 (图书编号,图书名称) values (?,?)"), {s("00003"), s("乙")});
 
@@ -361,7 +361,7 @@ void TestBookEditor::hostileTextInEveryField()
     QFETCH(QString, text);
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     const QString number = ed.record.value(s("图书编号")).toString();
     for (const QString &c : BookEditorLogic::columns()) {
@@ -380,10 +380,10 @@ void TestBookEditor::hostileTextInEveryField()
         QCOMPARE(back.value(c), ed.record.value(c));
 
     // The recalls find the hostile texts again.
-    BookEditorLogic next(t.bast(), {true, 5});
+    BookEditorLogic next(t.db(), t.sink, {true, 5});
     next.beginAdd();
     next.record.insert(s("图书名称"), QString(text + s("图书名称")));
-    QCOMPARE(next.RecallByTitle(), BookEditorLogic::Recall::Recalled);
+    QCOMPARE(next.recallByTitle(), BookEditorLogic::Recall::Recalled);
     QCOMPARE(next.record.value(s("索书号")).toString(), ed.record.value(s("索书号")).toString());
 }
 
@@ -398,10 +398,11 @@ void TestBookEditor::editorDialogPictureRoundTrip()
     QVERIFY(big.save(file, "JPG"));
 
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
     ctx.treeFile = dir.filePath(s("BFA.dat"));
     {
-        TfrmAddOrEditBookInfor dlg(ctx);
+        BookEditorDialog dlg(ctx);
         QVERIFY(dlg.startAdd());
         QCOMPARE(dlg.windowTitle(), s("添加图书信息"));
         QCOMPARE(dlg.findChild<QLineEdit *>(s("Book_NO"))->text(), s("00001"));
@@ -428,7 +429,7 @@ void TestBookEditor::editorDialogPictureRoundTrip()
     QCOMPARE(Money::fromVariant(q.value(1)), Money::fromFen(3980));
 
     // A second copy recalled by ISBN brings the cover along.
-    TfrmAddOrEditBookInfor dlg(ctx);
+    BookEditorDialog dlg(ctx);
     dlg.startAdd();
     dlg.findChild<QLineEdit *>(s("Book_ISBN"))->setText(s("7-111-07127-1"));
     dlg.Book_ISBNExit();
@@ -447,11 +448,12 @@ void TestBookEditor::editModeHidesAddOnlyControls()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    BookEditorLogic ed(t.bast(), {true, 5});
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
     QVERIFY(addBook(ed, s("围城"), s("I246.5"), QString()));
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
-    TfrmAddOrEditBookInfor dlg(ctx);
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    BookEditorDialog dlg(ctx);
     QVERIFY(dlg.startEdit(ed.lastSavedIds().value(0)));
     QCOMPARE(dlg.windowTitle(), s("修改当前选中的图书信息"));
     QVERIFY(dlg.findChild<QGroupBox *>(s("NumGroup"))->isHidden());
@@ -483,8 +485,9 @@ void TestBookEditor::closingWithFocusInABox()
     QANDOR_TESTDB(t);
     t.createDelivered();
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
-    auto *dlg = new TfrmAddOrEditBookInfor(ctx);
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    auto *dlg = new BookEditorDialog(ctx);
     dlg->startAdd();
     dlg->show();
     QApplication::setActiveWindow(dlg);

@@ -1,6 +1,6 @@
 #include "catalogue/catalogueservices.h"
-#include "catalogue/tfrmclassification.h"
-#include "catalogue/tfrmselectclassification.h"
+#include "catalogue/classtreescreen.h"
+#include "catalogue/classpickerdialog.h"
 #include "data/gbk.h"
 #include "support/testdb.h"
 #include "widgets/treetablewidget.h"
@@ -71,7 +71,7 @@ void TestClassTree::editsReachTableAndCache()
     QTemporaryDir dir;
     const QString cache = dir.filePath(s("database/BFA.dat"));
     {
-        Tfrmclassification dlg(t.bast(), cache);
+        ClassTreeScreen dlg(t.db(), t.sink, cache);
         QTreeWidget *tree = dlg.tree();
         QCOMPARE(tree->topLevelItemCount(), 22);
         QCOMPARE(tree->topLevelItem(8)->text(0), s("I-文学"));
@@ -127,7 +127,7 @@ void TestClassTree::chooserSplitsNodeText()
     f.write(toGbk(s("T-工业技术\r\n\tTP3-计算技术\r\n\tD33-37-各国共产党\r\n")));
     f.close();
 
-    TfrmSelectClassification dlg(t.bast(), cache, s("frmAddOrEditBookInfor"));
+    ClassPickerDialog dlg(t.db(), t.sink, cache, s("frmAddOrEditBookInfor"));
     QTreeWidget *tree = dlg.tree();
     QVERIFY(!dlg.choose());
     QCOMPARE(t.sink.lastText(), s("请选中所要添加的书籍类别！"));
@@ -154,7 +154,7 @@ void TestClassTree::chooserWithoutCacheBuildsIt()
     t.createDelivered();
     QTemporaryDir dir;
     const QString cache = dir.filePath(s("BFA.dat"));
-    TfrmSelectClassification dlg(t.bast(), cache, s("frmAddOrEditMagazineInfor"));
+    ClassPickerDialog dlg(t.db(), t.sink, cache, s("frmAddOrEditMagazineInfor"));
     QCOMPARE(dlg.tree()->topLevelItemCount(), 22);
     QVERIFY(QFile::exists(cache));
     QCOMPARE(cacheLines(cache).size(), t.db().scalar(s("select count(*) from 书籍类别")).toInt());

@@ -39,8 +39,8 @@ void TestIsbn::checkAndConvert()
     QFETCH(QString, typed);
     QFETCH(bool, checks);
     QFETCH(QString, isbn13);
-    QCOMPARE(IsbnChecks(typed), checks);
-    QCOMPARE(IsbnTo13(typed), isbn13);
+    QCOMPARE(isbnChecks(typed), checks);
+    QCOMPARE(isbnTo13(typed), isbn13);
 }
 
 QTEST_APPLESS_MAIN(TestIsbn)

@@ -1,5 +1,5 @@
 #include "catalogue/itemnumbering.h"
-#include "catalogue/tfrmcreatenum.h"
+#include "catalogue/numberingruledialog.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -64,9 +64,9 @@ void TestItemNumbering::nextNumber()
     for (int i = 0; i < deleteNewest; ++i)
         t.db().exec(QStringLiteral("delete from ") + numberTable(kind) + QStringLiteral(" where id=(select max(id) from ")
                     + numberTable(kind) + QStringLiteral(")"));
-    QCOMPARE(nextItemNumber(t.bast(), kind, length), expected);
-    QCOMPARE(proposeItemNumber(t.bast(), kind, NumberRule{true, length}), std::optional<QString>(expected));
-    QCOMPARE(proposeItemNumber(t.bast(), kind, NumberRule{false, length}), std::nullopt);
+    QCOMPARE(nextItemNumber(t.db(), t.sink, kind, length), expected);
+    QCOMPARE(proposeItemNumber(t.db(), t.sink, kind, NumberRule{true, length}), std::optional<QString>(expected));
+    QCOMPARE(proposeItemNumber(t.db(), t.sink, kind, NumberRule{false, length}), std::nullopt);
     QVERIFY(t.sink.entries.isEmpty());
 }
 
@@ -76,10 +76,10 @@ void TestItemNumbering::nonNumericNewestIsReportedNotGuessed()
     t.createDelivered();
     addNumber(t.db(), NumberKind::Reader, QStringLiteral("0007"));
     addNumber(t.db(), NumberKind::Reader, QStringLiteral("R-08"));
-    QVERIFY_THROWS_EXCEPTION(DbError, nextItemNumber(t.bast(), NumberKind::Reader, 4));
-    QCOMPARE(proposeItemNumber(t.bast(), NumberKind::Reader, 4), std::nullopt);
+    QVERIFY_THROWS_EXCEPTION(DbError, nextItemNumber(t.db(), t.sink, NumberKind::Reader, 4));
+    QCOMPARE(proposeItemNumber(t.db(), t.sink, NumberKind::Reader, 4), std::nullopt);
     QCOMPARE(t.sink.entries.size(), 1);
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
 }
 
 void TestItemNumbering::twoDesksTakingOneNumber()
@@ -88,12 +88,11 @@ void TestItemNumbering::twoDesksTakingOneNumber()
     t.createDelivered();
     std::unique_ptr<Database> second = t.openSecondConnection();
     QVERIFY(second);
-    TBast deskB(second.get(), &t.sink);
     addNumber(t.db(), NumberKind::Book, QStringLiteral("00004"));
 
     // Both desks propose before either saves.
-    const QString a = nextItemNumber(t.bast(), NumberKind::Book, 5);
-    const QString b = nextItemNumber(deskB, NumberKind::Book, 5);
+    const QString a = nextItemNumber(t.db(), t.sink, NumberKind::Book, 5);
+    const QString b = nextItemNumber(*second, t.sink, NumberKind::Book, 5);
     QCOMPARE(a, QStringLiteral("00005"));
     QCOMPARE(b, a);
     addNumber(*second, NumberKind::Book, b);
@@ -104,11 +103,11 @@ void TestItemNumbering::twoDesksTakingOneNumber()
     QVERIFY_THROWS_EXCEPTION(DbError, addNumber(t.db(), NumberKind::Book, a));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 图书资料 where 图书编号=?"), {a}).toInt(), 1);
 
-    const auto offer = numberAfterCollision(t.bast(), NumberKind::Book, a, 5);
+    const auto offer = numberAfterCollision(t.db(), t.sink, NumberKind::Book, a, 5);
     QCOMPARE(offer, std::optional<QString>(QStringLiteral("00007")));
     addNumber(t.db(), NumberKind::Book, *offer);
     // A failure that was not a collision gives no offer.
-    QCOMPARE(numberAfterCollision(t.bast(), NumberKind::Book, QStringLiteral("09999"), 5), std::nullopt);
+    QCOMPARE(numberAfterCollision(t.db(), t.sink, NumberKind::Book, QStringLiteral("09999"), 5), std::nullopt);
     QVERIFY(collisionMessage(a, *offer).contains(a) && collisionMessage(a, *offer).contains(*offer));
 }
 
@@ -147,12 +146,12 @@ void TestItemNumbering::dialogFromBookEditor()
     t.db().exec(QStringLiteral("update SysParameter set AutoCreateBookNum=?,B_Length=?"), {false, 3});
     addNumber(t.db(), NumberKind::Book, QStringLiteral("041"));
 
-    TfrmCreateNum dlg(t.bast());
+    NumberingRuleDialog dlg(t.db(), t.sink);
     dlg.setCaller(QStringLiteral("frmAddOrEditBookInfor"), true);
     QStringList proposals;
     int savedCount = 0;
-    connect(&dlg, &TfrmCreateNum::numberProposed, this, [&](const QString &n) { proposals << n; });
-    connect(&dlg, &TfrmCreateNum::saved, this, [&] { ++savedCount; });
+    connect(&dlg, &NumberingRuleDialog::numberProposed, this, [&](const QString &n) { proposals << n; });
+    connect(&dlg, &NumberingRuleDialog::saved, this, [&] { ++savedCount; });
     QVERIFY(dlg.loadSettings());
     QVERIFY(dlg.findChild<QGroupBox *>(QStringLiteral("R_Box"))->isHidden());
     QVERIFY(dlg.findChild<QGroupBox *>(QStringLiteral("M_Box"))->isHidden());

@@ -1,5 +1,5 @@
 #include "catalogue/magazineeditorlogic.h"
-#include "catalogue/tfrmaddoreditmagazineinfor.h"
+#include "catalogue/magazineeditordialog.h"
 #include "data/money.h"
 #include "support/testdb.h"
 
@@ -57,7 +57,7 @@ void TestMagazineEditor::issueRange()
     QFETCH(QStringList, running);
     QANDOR_TESTDB(t);
     t.createDelivered();
-    MagazineEditorLogic ed(t.bast(), {true, 5});
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.setToday(QDate(2024, 5, 1));
     QVERIFY(ed.beginAdd());
     ed.record.insert(s("期刊名称"), s("读者"));
@@ -95,7 +95,7 @@ void TestMagazineEditor::issueRange()
     // Copy-previous brings the description back for the next run.
     ed.beginAdd();
     QCOMPARE(ed.record.value(s("期刊编号")).toString(), QStringLiteral("%1").arg(numbers.size() + 1, 5, 10, QLatin1Char('0')));
-    QVERIFY(ed.CopyPrior());
+    QVERIFY(ed.copyPrior());
     QCOMPARE(ed.record.value(s("期刊名称")).toString(), s("读者"));
 }
 
@@ -103,7 +103,7 @@ void TestMagazineEditor::rangeRefusals()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    MagazineEditorLogic ed(t.bast(), {true, 5});
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     ed.record.insert(s("期刊名称"), s("读者"));
     ed.checkMany = true;
@@ -134,7 +134,7 @@ void TestMagazineEditor::takenNumberInRangeSavesNothing()
     QANDOR_TESTDB(t);
     t.createDelivered();
     t.db().exec(s("insert into 期刊资料 (期刊编号,期刊名称) values (?,?)"), {s("00012"), s("别的期刊")});
-    MagazineEditorLogic ed(t.bast(), {true, 5});
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     ed.record.insert(s("期刊编号"), s("00010"));
     ed.record.insert(s("期刊名称"), s("读者"));
@@ -150,7 +150,7 @@ void TestMagazineEditor::recallByIssnAndTitle()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    MagazineEditorLogic ed(t.bast(), {true, 5});
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     ed.record.insert(s("期刊名称"), s("读者"));
     ed.record.insert(s("标准ISSN"), s("1005-1805"));
@@ -159,26 +159,26 @@ void TestMagazineEditor::recallByIssnAndTitle()
     QVERIFY(ed.save());
     QCOMPARE(t.db().scalar(s("select 标准ISBN from 期刊资料")).toString(), s("1005-1805"));
 
-    MagazineEditorLogic byIssn(t.bast(), {true, 5});
+    MagazineEditorLogic byIssn(t.db(), t.sink, {true, 5});
     byIssn.beginAdd();
     byIssn.record.insert(s("标准ISSN"), s("1005-1805"));
-    QVERIFY(byIssn.RecallByIssn());
+    QVERIFY(byIssn.recallByIssn());
     QCOMPARE(t.sink.lastText(), s("从库中检索到拥有相同ISBN号的期刊资料，是否调用其相关信息？"));
     QCOMPARE(byIssn.record.value(s("期刊名称")).toString(), s("读者"));
     QCOMPARE(byIssn.record.value(s("主编信息")).toString(), s("彭长城"));
     // Met again: no question, no restore.
     const int asked = t.sink.entries.size();
-    QVERIFY(!byIssn.RecallByIssn());
+    QVERIFY(!byIssn.recallByIssn());
     QCOMPARE(t.sink.entries.size(), asked);
 
     // The title recall fills the ISSN, so leaving the ISSN box asks nothing.
-    MagazineEditorLogic byTitle(t.bast(), {true, 5});
+    MagazineEditorLogic byTitle(t.db(), t.sink, {true, 5});
     byTitle.beginAdd();
     byTitle.record.insert(s("期刊名称"), s("读者"));
-    QVERIFY(byTitle.RecallByTitle());
+    QVERIFY(byTitle.recallByTitle());
     QCOMPARE(byTitle.record.value(s("标准ISSN")).toString(), s("1005-1805"));
     QCOMPARE(byTitle.record.value(s("刊次")).toString(), s("2024年第1期"));
-    QVERIFY(!byTitle.RecallByIssn());
+    QVERIFY(!byTitle.recallByIssn());
     QCOMPARE(t.sink.entries.size(), asked + 1);
 }
 
@@ -186,7 +186,7 @@ void TestMagazineEditor::hostileTextRoundTrip()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    MagazineEditorLogic ed(t.bast(), {true, 5});
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
     ed.beginAdd();
     const QString hostile = s("O'Brien \"%_\\ --;");
     for (const QString &c : MagazineEditorLogic::columns()) {
@@ -196,13 +196,13 @@ void TestMagazineEditor::hostileTextRoundTrip()
         ed.record.insert(c, QString(hostile + c));
     }
     QVERIFY(ed.save());
-    MagazineEditorLogic back(t.bast(), {true, 5});
+    MagazineEditorLogic back(t.db(), t.sink, {true, 5});
     QVERIFY(back.beginEdit(ed.lastSavedIds().value(0)));
     for (const QString &c : MagazineEditorLogic::columns())
         QCOMPARE(back.record.value(c), ed.record.value(c));
     back.beginAdd();
     back.record.insert(s("期刊名称"), QString(hostile + s("期刊名称")));
-    QVERIFY(back.RecallByTitle());
+    QVERIFY(back.recallByTitle());
     QCOMPARE(back.record.value(s("标准ISSN")).toString(), hostile + s("标准ISSN"));
 }
 
@@ -211,8 +211,9 @@ void TestMagazineEditor::dialogRangeControls()
     QANDOR_TESTDB(t);
     t.createDelivered();
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
-    TfrmAddOrEditMagazineInfor dlg(ctx);
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    MagazineEditorDialog dlg(ctx);
     QVERIFY(dlg.startAdd());
     QCOMPARE(dlg.windowTitle(), s("添加期刊信息"));
     auto *many = dlg.findChild<QCheckBox *>(s("CheckMany"));
@@ -268,10 +269,11 @@ void TestMagazineEditor::dialogFollowsMagazineRule()
     QANDOR_TESTDB(t);
     t.createDelivered();
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
     ctx.bookRule = {bookOn, 5};
     ctx.magazineRule = {magazineOn, magazineLength};
-    TfrmAddOrEditMagazineInfor dlg(ctx);
+    MagazineEditorDialog dlg(ctx);
     QVERIFY(dlg.startAdd());
     QCOMPARE(dlg.findChild<QLineEdit *>(s("Magazine_NO"))->text(), number);
     QCOMPARE(dlg.logic().rule().autoOn, magazineOn);

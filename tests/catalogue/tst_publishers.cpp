@@ -1,7 +1,7 @@
 #include "catalogue/publisherlist.h"
-#include "catalogue/tfrmaddoreditbookconcern.h"
-#include "catalogue/tfrmaddoreditbookinfor.h"
-#include "catalogue/tfrmbookconcernset.h"
+#include "catalogue/publishereditordialog.h"
+#include "catalogue/bookeditordialog.h"
+#include "catalogue/publishersdialog.h"
 #include "support/testdb.h"
 #include "widgets/datagrid.h"
 
@@ -26,7 +26,7 @@ QStringList names(const QList<Publisher> &rows)
 
 void addPublishers(TestDb &t)
 {
-    PublisherList list(t.bast());
+    PublisherList list(t.db(), t.sink);
     const QList<Publisher> rows{
         {0, s("7-111"), s("机械工业出版社"), s("北京")},
         {0, s("7-5063"), s("作家出版社"), s("北京")},
@@ -74,7 +74,7 @@ void TestPublishers::search()
     QANDOR_TESTDB(t);
     t.createDelivered();
     addPublishers(t);
-    PublisherList list(t.bast());
+    PublisherList list(t.db(), t.sink);
     const auto rows = list.search(keywords);
     QVERIFY(rows);
     found.sort();
@@ -86,7 +86,7 @@ void TestPublishers::recordChecksAndEdits()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    PublisherList list(t.bast());
+    PublisherList list(t.db(), t.sink);
     QVERIFY(!list.search(s("   ")));
     QCOMPARE(t.sink.lastText(), s("请输入检索关键词!"));
     QVERIFY(!list.save({0, s("7-1"), s("  "), s("北京")}));
@@ -94,7 +94,7 @@ void TestPublishers::recordChecksAndEdits()
     QCOMPARE(t.db().scalar(s("select count(*) from 出版社")).toInt(), 0);
 
     // The record dialog: a blank name keeps it open.
-    TfrmAddOrEditBookConcern dlg(t.bast(), Publisher{});
+    PublisherEditorDialog dlg(t.db(), t.sink, Publisher{});
     QCOMPARE(dlg.windowTitle(), s("添加出版社信息"));
     dlg.findChild<QLineEdit *>(s("ConcernISBN"))->setText(s("7-02"));
     QVERIFY(!dlg.save());
@@ -104,7 +104,7 @@ void TestPublishers::recordChecksAndEdits()
     const Publisher saved = dlg.saved();
     QVERIFY(saved.id > 0);
 
-    TfrmAddOrEditBookConcern edit(t.bast(), saved);
+    PublisherEditorDialog edit(t.db(), t.sink, saved);
     QCOMPARE(edit.windowTitle(), s("修改当前选中的出版社信息"));
     edit.findChild<QLineEdit *>(s("ConcernCity"))->setText(s("北京市朝阳区"));
     QVERIFY(edit.save());
@@ -118,15 +118,15 @@ void TestPublishers::listButtonsByMode()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    auto visible = [](TfrmBookconcernSet &d, const char *name) { return !d.findChild<QPushButton *>(s(name))->isHidden(); };
+    auto visible = [](PublishersDialog &d, const char *name) { return !d.findChild<QPushButton *>(s(name))->isHidden(); };
     {
-        TfrmBookconcernSet maintain(t.bast());
+        PublishersDialog maintain(t.db(), t.sink);
         QVERIFY(!maintain.chooseMode());
         QVERIFY(visible(maintain, "SpeedButton1") && visible(maintain, "SpeedButton5"));
         QVERIFY(!visible(maintain, "SpeedButton8"));
     }
     {
-        TfrmBookconcernSet chooseNoRight(t.bast(), s("frmAddOrEditBookInfor"), false);
+        PublishersDialog chooseNoRight(t.db(), t.sink, s("frmAddOrEditBookInfor"), false);
         QVERIFY(chooseNoRight.chooseMode());
         for (const char *b : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton5"})
             QVERIFY(!visible(chooseNoRight, b));
@@ -134,7 +134,7 @@ void TestPublishers::listButtonsByMode()
         QVERIFY(visible(chooseNoRight, "SpeedButton6"));
     }
     {
-        TfrmBookconcernSet chooseWithRight(t.bast(), s("frmAddOrEditMagazineInfor"), true);
+        PublishersDialog chooseWithRight(t.db(), t.sink, s("frmAddOrEditMagazineInfor"), true);
         QVERIFY(visible(chooseWithRight, "SpeedButton1") && visible(chooseWithRight, "SpeedButton8"));
     }
 }
@@ -144,14 +144,14 @@ void TestPublishers::emptyListMessagesAndDelete()
     QANDOR_TESTDB(t);
     t.createDelivered();
     {
-        TfrmBookconcernSet empty(t.bast());
+        PublishersDialog empty(t.db(), t.sink);
         empty.editPublisher();
         QCOMPARE(t.sink.lastText(), s("当前出版社数据为空,没有可以修改的对象!"));
         QVERIFY(!empty.deletePublisher());
         QCOMPARE(t.sink.lastText(), s("当前出版社数据为空,没有可以删除的对象!"));
     }
     addPublishers(t);
-    TfrmBookconcernSet dlg(t.bast());
+    PublishersDialog dlg(t.db(), t.sink);
     QCOMPARE(dlg.rows().size(), 6);
     // The list is in ISBN order; the footer counts the rows.
     QCOMPARE(dlg.rows().first().isbn, s("7-1"));
@@ -178,7 +178,7 @@ void TestPublishers::choosingFillsEditor()
     QANDOR_TESTDB(t);
     t.createDelivered();
     addPublishers(t);
-    TfrmBookconcernSet list(t.bast(), s("frmAddOrEditBookInfor"), false);
+    PublishersDialog list(t.db(), t.sink, s("frmAddOrEditBookInfor"), false);
     list.searchBox()->setText(s("作家"));
     QVERIFY(list.search());
     QVERIFY(list.choose());
@@ -186,8 +186,9 @@ void TestPublishers::choosingFillsEditor()
     QCOMPARE(p.name, s("作家出版社"));
 
     CatalogueContext ctx;
-    ctx.bast = &t.bast();
-    TfrmAddOrEditBookInfor editor(ctx);
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    BookEditorDialog editor(ctx);
     editor.startAdd();
     editor.applyPublisher(p.name, p.city, p.isbn);
     QCOMPARE(editor.findChild<QLineEdit *>(s("Book_Public"))->text(), s("作家出版社"));

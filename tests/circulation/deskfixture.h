@@ -104,7 +104,7 @@ struct DeskFixture {
 template <class Desk>
 struct OtherDesk {
     explicit OtherDesk(TestDb &t, const QDate &today = QDate())
-        : db(t.openSecondConnection()), bast(db.get(), &sink), desk(bast, QStringLiteral("二号台"))
+        : db(t.openSecondConnection()), desk(*db, sink, QStringLiteral("二号台"))
     {
         if (today.isValid())
             desk.setToday(today);
@@ -113,7 +113,6 @@ struct OtherDesk {
 
     std::unique_ptr<Database> db;
     RecordingSink sink;
-    TBast bast;
     Desk desk;
 };
 

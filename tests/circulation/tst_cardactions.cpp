@@ -39,7 +39,7 @@ void TestCardActions::lossRecoveryAndCancellation()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    CardLossDesk loss(t.bast(), Op);
+    CardLossDesk loss(t.db(), t.sink, Op);
     loss.setToday(day("2024-05-01"));
     QVERIFY(loss.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     QCOMPARE(loss.operation(), CardLossDesk::Operation::Loss);
@@ -50,7 +50,7 @@ void TestCardActions::lossRecoveryAndCancellation()
     QCOMPARE(f.readerStatus(QStringLiteral("R1")), QStringLiteral("挂失"));
 
     // A lost card cannot borrow.
-    LendingDesk lend(t.bast(), Op);
+    LendingDesk lend(t.db(), t.sink, Op);
     QVERIFY(!lend.loadReader(QStringLiteral("R1")).ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[R1]的读者的借书证处于[挂失]状态，不能借书！"));
 
@@ -73,7 +73,7 @@ void TestCardActions::lossRecoveryAndCancellation()
     q.finish();
 
     // Cancellation refunds the deposit the reader paid.
-    CardCancelDesk cancel(t.bast(), Op);
+    CardCancelDesk cancel(t.db(), t.sink, Op);
     cancel.setToday(day("2024-05-02"));
     QVERIFY(cancel.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     QCOMPARE(cancel.refund(), yuan("50.50"));
@@ -103,7 +103,7 @@ void TestCardActions::statusRuleOnTheRadioButtons()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    CardLossDesk loss(t.bast(), Op);
+    CardLossDesk loss(t.db(), t.sink, Op);
     QVERIFY(loss.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     t.sink.clear();
     loss.chooseOperation(CardLossDesk::Operation::Recovery);
@@ -156,8 +156,8 @@ void TestCardActions::findReader()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    CardLossDesk loss(t.bast(), Op);
-    CardCancelDesk cancel(t.bast(), Op);
+    CardLossDesk loss(t.db(), t.sink, Op);
+    CardCancelDesk cancel(t.db(), t.sink, Op);
     CardDeskBase &desk = cancelScreen ? static_cast<CardDeskBase &>(cancel) : loss;
     const DeskOutcome o = desk.findReader(text, CardLookup(kind));
     QCOMPARE(o.ok, !shown.isEmpty());
@@ -170,14 +170,14 @@ void TestCardActions::statusChangedElsewhereWritesNoLog()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    CardLossDesk loss(t.bast(), Op);
+    CardLossDesk loss(t.db(), t.sink, Op);
     QVERIFY(loss.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     t.db().exec(QStringLiteral("update 读者资料 set 状态='注销' where 编号='R1'"));
     QVERIFY(!loss.apply().ok);
     QCOMPARE(f.readerStatus(QStringLiteral("R1")), QStringLiteral("注销"));
     QCOMPARE(f.count(QStringLiteral("select count(*) from 读者挂失记录")), 0);
 
-    CardCancelDesk cancel(t.bast(), Op);
+    CardCancelDesk cancel(t.db(), t.sink, Op);
     QVERIFY(cancel.findReader(QStringLiteral("R3"), CardLookup::Number).ok);
     t.db().exec(QStringLiteral("update 读者资料 set 状态='注销' where 编号='R3'"));
     QVERIFY(!cancel.apply().ok);
@@ -189,7 +189,7 @@ void TestCardActions::invalidOperationDateIsToday()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    CardCancelDesk cancel(t.bast(), Op);
+    CardCancelDesk cancel(t.db(), t.sink, Op);
     cancel.setToday(day("2024-03-01"));
     cancel.setOperationDate(QDate(2024, 2, 30)); // invalid
     QCOMPARE(cancel.operationDate(), day("2024-03-01"));

@@ -1,10 +1,10 @@
-#include "circulation/tfrmactivefixedrent.h"
-#include "circulation/tfrmbackbook.h"
-#include "circulation/tfrmbookchoselist.h"
-#include "circulation/tfrmlogout.h"
-#include "circulation/tfrmlostorunlost.h"
-#include "circulation/tfrmreletbook.h"
-#include "circulation/tfrmrentbook.h"
+#include "circulation/topupscreen.h"
+#include "circulation/returnscreen.h"
+#include "circulation/bookchooserdialog.h"
+#include "circulation/cardcancelscreen.h"
+#include "circulation/cardlossscreen.h"
+#include "circulation/renewalscreen.h"
+#include "circulation/lendingscreen.h"
 #include "deskfixture.h"
 #include "widgets/datagrid.h"
 
@@ -63,19 +63,19 @@ void stock(DeskFixture &f)
     f.addBook(QStringLiteral("B3"), QStringLiteral("西游记"), QStringLiteral("978-7-222"));
 }
 
-std::unique_ptr<QDialog> deskScreen(const QString &name, TBast &bast)
+std::unique_ptr<QDialog> deskScreen(const QString &name, Database &db, MessageSink &messages)
 {
     if (name == QLatin1String("rent"))
-        return std::make_unique<TfrmRentBook>(bast, Op);
+        return std::make_unique<LendingScreen>(db, messages, Op);
     if (name == QLatin1String("return"))
-        return std::make_unique<TfrmBackBook>(bast, Op);
+        return std::make_unique<ReturnScreen>(db, messages, Op);
     if (name == QLatin1String("renew"))
-        return std::make_unique<TfrmReletBook>(bast, Op);
+        return std::make_unique<RenewalScreen>(db, messages, Op);
     if (name == QLatin1String("topup"))
-        return std::make_unique<TfrmActiveFixedRent>(bast, Op);
+        return std::make_unique<TopUpScreen>(db, messages, Op);
     if (name == QLatin1String("loss"))
-        return std::make_unique<TfrmLostOrUnLost>(bast, Op);
-    return std::make_unique<TfrmLogOut>(bast, Op);
+        return std::make_unique<CardLossScreen>(db, messages, Op);
+    return std::make_unique<CardCancelScreen>(db, messages, Op);
 }
 
 bool activate(QWidget &w)
@@ -106,7 +106,7 @@ void TestDeskScreens::lendingFromTheKeyboard()
     DeskFixture f(t);
     stock(f);
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B3"), day("2024-02-20"), day("2024-03-21"));
-    TfrmRentBook s(t.bast(), Op);
+    LendingScreen s(t.db(), t.sink, Op);
     s.desk().setToday(day("2024-03-01"));
     QVERIFY(activate(s));
     QVERIFY(!s.findChild<QPushButton *>(QStringLiteral("SeeHistory"))->isEnabled());
@@ -164,11 +164,11 @@ void TestDeskScreens::chooserListsThePickedCopy()
     DeskFixture f(t);
     stock(f);
     f.addBook(QStringLiteral("B4"), QStringLiteral("红楼梦"), QStringLiteral("7-5063-2512-X"), QStringLiteral("借出"));
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     const BookSearchOutcome o = desk.addBookBySearch(QStringLiteral("红楼"), BookSearch::Title);
     QVERIFY(o.needsChoice);
-    TfrmBookChoseList chooser(desk, o.candidates);
+    BookChooserDialog chooser(desk, o.candidates);
     QCOMPARE(chooser.grid()->model()->rowCount(), 2);
     QCOMPARE(chooser.grid()->model()->footerText(0, 1), QStringLiteral("2本"));
 
@@ -214,17 +214,17 @@ void TestDeskScreens::functionKeysFocusTheirBoxes()
     DeskFixture f(t);
     std::unique_ptr<QDialog> s;
     if (screen == QLatin1String("rent"))
-        s = std::make_unique<TfrmRentBook>(t.bast(), Op);
+        s = std::make_unique<LendingScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("back"))
-        s = std::make_unique<TfrmBackBook>(t.bast(), Op);
+        s = std::make_unique<ReturnScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("relet"))
-        s = std::make_unique<TfrmReletBook>(t.bast(), Op);
+        s = std::make_unique<RenewalScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("lost"))
-        s = std::make_unique<TfrmLostOrUnLost>(t.bast(), Op);
+        s = std::make_unique<CardLossScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("logout"))
-        s = std::make_unique<TfrmLogOut>(t.bast(), Op);
+        s = std::make_unique<CardCancelScreen>(t.db(), t.sink, Op);
     else
-        s = std::make_unique<TfrmActiveFixedRent>(t.bast(), Op);
+        s = std::make_unique<TopUpScreen>(t.db(), t.sink, Op);
     QVERIFY(activate(*s));
     auto *start = QApplication::focusWidget();
     QVERIFY(start);
@@ -249,7 +249,7 @@ void TestDeskScreens::returnTotalsAreWhatIsStored()
     stock(f);
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B2"), day("2024-03-25"), day("2024-04-24"));
-    TfrmBackBook s(t.bast(), Op);
+    ReturnScreen s(t.db(), t.sink, Op);
     s.desk().setToday(day("2024-04-02"));
     QVERIFY(activate(s));
 
@@ -266,9 +266,9 @@ void TestDeskScreens::returnTotalsAreWhatIsStored()
     QCOMPARE((QStringList{b1->text(4), b1->text(5), b1->text(6), b1->text(7)}),
              (QStringList{QStringLiteral("32"), QStringLiteral("6.40"), QStringLiteral("2"), QStringLiteral("1.00")}));
     // The explanation shows the figures that make the amounts.
-    QVERIFY2(b1->text(TfrmBackBook::ExplainColumn).contains(QStringLiteral("32天")), qPrintable(b1->text(TfrmBackBook::ExplainColumn)));
-    QVERIFY(b1->text(TfrmBackBook::ExplainColumn).contains(QStringLiteral("￥6.40")));
-    QVERIFY(b1->text(TfrmBackBook::ExplainColumn).contains(QStringLiteral("￥1.00")));
+    QVERIFY2(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("32天")), qPrintable(b1->text(ReturnScreen::ExplainColumn)));
+    QVERIFY(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("￥6.40")));
+    QVERIFY(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("￥1.00")));
     QVERIFY(s.findChild<QLabel *>(QStringLiteral("ChargeDetail"))->text().contains(QStringLiteral("B1")));
     QCOMPARE(textOf(s, "T_Rent"), QStringLiteral("￥6.40"));
     QCOMPARE(textOf(s, "T_Mulct"), QStringLiteral("￥1.00"));
@@ -302,7 +302,7 @@ void TestDeskScreens::renewalHonoursOncePerDay()
     DeskFixture f(t);
     stock(f);
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
-    TfrmReletBook s(t.bast(), Op);
+    RenewalScreen s(t.db(), t.sink, Op);
     s.desk().setToday(day("2024-03-20"));
     QVERIFY(activate(s));
 
@@ -332,7 +332,7 @@ void TestDeskScreens::topUpWritesTheAmountTyped()
     DeskFixture f(t);
     stock(f);
     f.addReader({QStringLiteral("P1"), QStringLiteral("张三"), QStringLiteral("包租"), QStringLiteral("等待")});
-    TfrmActiveFixedRent s(t.bast(), Op);
+    TopUpScreen s(t.db(), t.sink, Op);
     s.desk().setToday(day("2024-01-15"));
     QVERIFY(activate(s));
     auto *payBox = s.findChild<QWidget *>(QStringLiteral("CusPay"))->parentWidget();
@@ -374,7 +374,7 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
     f.addReader({QStringLiteral("R2"), QStringLiteral("李四"), QStringLiteral("普通"), QStringLiteral("正常"), QStringLiteral("女"),
                  false, 0, 0, yuan("50")});
     {
-        TfrmLostOrUnLost s(t.bast(), Op);
+        CardLossScreen s(t.db(), t.sink, Op);
         s.desk().setToday(day("2024-05-06"));
         QVERIFY(activate(s));
         QCOMPARE(textOf(s, "Control_date"), QStringLiteral("2024-05-06"));
@@ -402,7 +402,7 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
         QCOMPARE(f.date(QStringLiteral("select 操作日期 from 读者挂失记录 where 操作方式='解除挂失'")), day("2024-05-06"));
     }
     {
-        TfrmLogOut s(t.bast(), Op);
+        CardCancelScreen s(t.db(), t.sink, Op);
         s.desk().setToday(day("2024-05-07"));
         QVERIFY(activate(s));
         enter(s, "Input_ReaderNum", QStringLiteral("R2"));
@@ -447,7 +447,7 @@ void TestDeskScreens::everyDeskShowsTheReader()
     stock(f);
     f.addReader({QStringLiteral("W1"), QStringLiteral("王'五"), QStringLiteral("包租"), QStringLiteral("等待"), QStringLiteral("女")});
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
-    std::unique_ptr<QDialog> s = deskScreen(screen, t.bast());
+    std::unique_ptr<QDialog> s = deskScreen(screen, t.db(), t.sink);
     QVERIFY(s->findChild<QLabel *>(QStringLiteral("Pic")));
     for (const char *name : {"R_Num", "R_Name", "R_Sex", "R_Type"}) {
         QVERIFY2(box(*s, name), name);

@@ -32,11 +32,20 @@ void runDesk(TestDb &t, const QList<Job> &jobs, std::barrier<> &sync, DeskRun &o
 {
     std::unique_ptr<Database> db = t.openSecondConnection();
     RecordingSink sink;
-    TBast bast(db.get(), &sink);
-    LendingDesk desk(bast, QStringLiteral("台"));
+    if (!db) {
+        // Keep step with the other desk, lending nothing.
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            sync.arrive_and_wait();
+            out.lent << false;
+            sync.arrive_and_wait();
+        }
+        out.failures << QStringLiteral("no connection");
+        return;
+    }
+    LendingDesk desk(*db, sink, QStringLiteral("台"));
     for (const Job &job : jobs) {
         bool ok = false;
-        if (db) {
+        {
             desk.reset();
             if (desk.loadReader(job.reader).ok && desk.addBookBySearch(job.book, BookSearch::Number).ok && !desk.pending().isEmpty()) {
                 sync.arrive_and_wait(); // both lists are ready: lend at once
@@ -45,18 +54,14 @@ void runDesk(TestDb &t, const QList<Job> &jobs, std::barrier<> &sync, DeskRun &o
                 out.failures << job.reader + QLatin1Char('/') + job.book + QLatin1Char(':') + sink.lastText();
                 sync.arrive_and_wait();
             }
-        } else {
-            sync.arrive_and_wait();
         }
         out.lent << ok;
         for (const RecordingSink::Entry &e : sink.entries)
-            if (e.kind == QLatin1String("error"))
+            if (e.kind == RecordingSink::Error)
                 out.failures << e.text;
         sink.entries.clear();
         sync.arrive_and_wait(); // round over
     }
-    if (!db)
-        out.failures << QStringLiteral("no connection");
 }
 } // namespace
 

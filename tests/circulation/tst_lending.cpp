@@ -58,11 +58,11 @@ void TestLending::refusesCardsNotInUse()
     DeskFixture f(t);
     stock(f);
     f.addReader({QStringLiteral("R9"), QStringLiteral("李四"), QStringLiteral("普通"), status});
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     const DeskOutcome o = desk.loadReader(QStringLiteral(" R9 "));
     QVERIFY(!o.ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[R9]的读者的借书证处于[") + status + QStringLiteral("]状态，不能借书！"));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(!desk.reader());
 
     desk.loadReader(QStringLiteral("nobody"));
@@ -92,7 +92,7 @@ void TestLending::allowanceLimitsTheList()
         f.addBook(b, QStringLiteral("旧书"));
         f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), b, day("2024-03-01"), day("2024-03-31"));
     }
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QCOMPARE(desk.reader()->allowance(), 3 - held);
     const QStringList books{QStringLiteral("B1"), QStringLiteral("B3"), QStringLiteral("B5")};
@@ -142,7 +142,7 @@ void TestLending::searchesByNumberIsbnAndTitle()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
 
     desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number);
     QCOMPARE(t.sink.lastText(), QStringLiteral("请输入读者信息！"));
@@ -167,7 +167,7 @@ void TestLending::listRefusesLentAndDuplicateBooks()
     DeskFixture f(t);
     stock(f);
     f.addBook(QStringLiteral("BX"), QStringLiteral("红楼梦续"), QString(), QStringLiteral("借出"));
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
 
     desk.addBookBySearch(QStringLiteral("BX"), BookSearch::Number);
@@ -202,7 +202,7 @@ void TestLending::lendWritesLoansBooksReaderAndReservations()
     f.addReservation(QStringLiteral("R1"), QStringLiteral("M1"), QStringLiteral("期刊"));
     f.addReservation(QStringLiteral("R2"), QStringLiteral("B1"));
 
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-01"));
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     // Both book reservations are listed on loading.
@@ -216,7 +216,7 @@ void TestLending::lendWritesLoansBooksReaderAndReservations()
     QVERIFY2(o.ok, qPrintable(t.sink.texts().join(QLatin1Char('|'))));
     QCOMPARE(o.lent, 3);
     QCOMPARE(t.sink.entries.first().text, QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"));
-    QCOMPARE(t.sink.entries.first().kind, QStringLiteral("ok"));
+    QCOMPARE(t.sink.entries.first().kind, RecordingSink::OkCancel);
     QCOMPARE(t.sink.lastText(), QStringLiteral("图书借出操作成功！"));
     QVERIFY(!desk.reader());
     QVERIFY(desk.pending().isEmpty());
@@ -274,7 +274,7 @@ void TestLending::dueDates()
     f.addType({QStringLiteral("短期"), 3, days});
     f.addReader({QStringLiteral("R1"), QStringLiteral("王五"), QStringLiteral("短期")});
     f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     desk.setToday(today);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
@@ -296,7 +296,7 @@ void TestLending::prepaidReaderUsesUpQuota()
     f.addReader(p);
     f.addTopUp(QStringLiteral("P1"), 50, 1);
 
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
     QVERIFY(desk.reader()->prepaidReader);
     QCOMPARE(desk.reader()->quotaBought, 50);
@@ -324,7 +324,7 @@ void TestLending::bookLentElsewhereAfterListingWritesNothing()
     DeskFixture f(t);
     stock(f);
     f.addReader({QStringLiteral("R2"), QStringLiteral("赵六"), QStringLiteral("普通")});
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
     QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), BookSearch::Number).ok);
@@ -364,7 +364,7 @@ void TestLending::stoppedLendWritesNothing()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
     if (cardLost)
@@ -384,7 +384,7 @@ void TestLending::interruptedLendWritesNothing()
     DeskFixture f(t);
     stock(f);
     f.addReservation(QStringLiteral("R1"), QStringLiteral("B1"));
-    LendingDesk desk(t.bast(), Op);
+    LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), BookSearch::Number).ok);
     QCOMPARE(desk.pending().size(), 2);
@@ -394,7 +394,7 @@ void TestLending::interruptedLendWritesNothing()
     t.db().exec(QStringLiteral("create unique index 测试_每人一本 on 图书借阅信息 (读者编号)"));
     QVERIFY(!desk.lendBooks().ok);
     QVERIFY(!t.db().inTransaction());
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
     QCOMPARE(desk.pending().size(), 2);
     t.db().exec(QStringLiteral("drop index 测试_每人一本"));
     // The last statement fails: reported, nothing written, list kept.
@@ -402,7 +402,7 @@ void TestLending::interruptedLendWritesNothing()
     t.sink.clear();
     QVERIFY(!desk.lendBooks().ok);
     QVERIFY(!t.db().inTransaction());
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
     QCOMPARE(desk.pending().size(), 2);
     t.db().exec(QStringLiteral("alter table 预定记录_暂存 rename to 预定记录"));
 

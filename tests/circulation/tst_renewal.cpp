@@ -52,7 +52,7 @@ void TestRenewal::newDueDateCountsFromToday()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f, days);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     desk.setToday(today);
     QVERIFY(desk.loadOpenLoans(QStringLiteral("B2"), LoanLookup::Book).ok);
     QCOMPARE(desk.tickedCount(), 1);
@@ -81,7 +81,7 @@ void TestRenewal::renewingThreeBooksRecordsEach()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-20"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     QCOMPARE(desk.reader()->allowance, 2);
@@ -99,7 +99,7 @@ void TestRenewal::onceADayWhenTicking()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-20"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).ok);
     QVERIFY(desk.renewBooks().ok);
@@ -125,7 +125,7 @@ void TestRenewal::secondRenewalTheSameDayIsRefused()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-20"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     desk.tickAll();
@@ -152,7 +152,7 @@ void TestRenewal::renewedYesterdayRenewsToday()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-19"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).ok);
     QVERIFY(desk.renewBooks().ok);
@@ -169,7 +169,7 @@ void TestRenewal::refusalsAndMessages()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    RenewDesk desk(t.bast(), Op);
+    RenewDesk desk(t.db(), t.sink, Op);
     QCOMPARE(desk.renewBooks().message,
              QStringLiteral("请先输入需要续借图书的读者编号或者输入需要被续借的图书编号调出读者信息及其借阅信息，然后再进行续借操作！"));
     QCOMPARE(desk.tickAll().message, QStringLiteral("当前图书借阅列表为空，没有可以操作的对象！"));

@@ -65,7 +65,7 @@ void TestReturn::storesExactlyTheChargesShown()
     f.addBook(QStringLiteral("B1"), QStringLiteral("红楼梦"));
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), lent, due);
 
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
     desk.setToday(today);
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     QCOMPARE(desk.reader()->rentRate, *Money::parse(rent));
@@ -108,7 +108,7 @@ void TestReturn::lookupByBookTicksThatBookOnly()
         f.addBook(QString::fromLatin1(b), QStringLiteral("书"));
         f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QString::fromLatin1(b), day("2024-03-01"), day("2024-03-31"));
     }
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-04-02"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral(" B2 "), LoanLookup::Book).ok);
     QCOMPARE(desk.reader()->number, QStringLiteral("R1"));
@@ -145,7 +145,7 @@ void TestReturn::ratesComeFromEachLoansType()
     // Lent under the old type, then the reader changed type.
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("学生"), QStringLiteral("B2"), day("2024-03-01"), day("2024-03-31"));
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-04-02"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     QCOMPARE(desk.rows().at(0).charges.total(), yuan("7.40"));
@@ -164,7 +164,7 @@ void TestReturn::refusalsAndMessages()
     f.addType({QStringLiteral("普通"), 5, 30, yuan("0.20"), yuan("0.50")});
     f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")});
     f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
 
     QCOMPARE(desk.returnBooks().message,
              QStringLiteral("请先输入需要归还图书的读者编号或者输入需要被归还的图书编号调出读者信息及其借阅信息，然后再进行归还操作！"));
@@ -195,7 +195,7 @@ void TestReturn::returnedAtAnotherDeskWritesNothing()
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B2"), day("2024-03-01"), day("2024-03-31"));
 
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-04-10"));
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     desk.tickAll();
@@ -229,7 +229,7 @@ void TestReturn::moneySumsStayExact()
         f.addBook(b, QStringLiteral("书"));
         f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), b, day("2024-03-01"), day("2024-03-05"));
     }
-    ReturnDesk desk(t.bast(), Op);
+    ReturnDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-08")); // 7 days: 2.45 rent, 3 overdue: 0.30 fine
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     desk.tickAll();

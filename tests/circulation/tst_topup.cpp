@@ -55,7 +55,7 @@ void TestTopUp::refusals()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    TopUpDesk desk(t.bast(), Op);
+    TopUpDesk desk(t.db(), t.sink, Op);
     const DeskOutcome o = desk.loadPrepaidReader(reader);
     QVERIFY(!o.ok);
     QCOMPARE(t.sink.lastText(), message);
@@ -67,7 +67,7 @@ void TestTopUp::waitingReaderGetsQuotaAndRecord()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    TopUpDesk desk(t.bast(), Op);
+    TopUpDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-01-15"));
     QVERIFY(desk.loadPrepaidReader(QStringLiteral("W1")).ok);
     QCOMPARE(desk.reader()->price, yuan("200"));
@@ -84,7 +84,7 @@ void TestTopUp::waitingReaderGetsQuotaAndRecord()
     QVERIFY2(o.ok, qPrintable(t.sink.texts().join(QLatin1Char('|'))));
     QVERIFY(!o.continueTopUp);
     QCOMPARE(t.sink.lastText(), QStringLiteral("充值成功！是否继续进行充值操作？"));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("yes"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::YesNo);
 
     QSqlQuery q = t.db().exec(QStringLiteral("select 状态,读者编号,姓名,读者类型,充值日期,充值金额,包租量,可用量,已用量,生效日期,失效日期,备注,操作员 "
                                              "from 包租充值"));
@@ -132,7 +132,7 @@ void TestTopUp::changingTheStartMovesTheEnd()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    TopUpDesk desk(t.bast(), Op);
+    TopUpDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-01-15"));
     QVERIFY(desk.loadPrepaidReader(QStringLiteral("W1")).ok);
     desk.setActiveDate(start);
@@ -150,7 +150,7 @@ void TestTopUp::noReaderWritesNoRecord()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    TopUpDesk desk(t.bast(), Op);
+    TopUpDesk desk(t.db(), t.sink, Op);
     QVERIFY(!desk.topUp().ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("请先输入读者编号，调出读者信息！"));
     QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
@@ -165,11 +165,11 @@ void TestTopUp::prepaidReaderRunsOutAndTopsUpAgain()
     for (const char *b : {"B1", "B2", "B3"})
         f.addBook(QString::fromLatin1(b), QStringLiteral("书"));
 
-    TopUpDesk topUp(t.bast(), Op);
+    TopUpDesk topUp(t.db(), t.sink, Op);
     QVERIFY(topUp.loadPrepaidReader(QStringLiteral("S1")).ok);
     QVERIFY(topUp.topUp().ok);
 
-    LendingDesk lend(t.bast(), Op);
+    LendingDesk lend(t.db(), t.sink, Op);
     QVERIFY(lend.loadReader(QStringLiteral("S1")).ok);
     QCOMPARE(lend.reader()->quotaLeft, 2);
     QVERIFY(lend.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
@@ -201,7 +201,7 @@ void TestTopUp::secondDeskCannotSellTheSameTopUp()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    TopUpDesk desk(t.bast(), Op);
+    TopUpDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadPrepaidReader(QStringLiteral("W1")).ok);
 
     OtherDesk<TopUpDesk> other(t);

@@ -22,7 +22,7 @@ private slots:
 namespace {
 void makeTable(TestDb &t)
 {
-    t.bast().CreateTableIfMissing(QStringLiteral("样本"),
+    Schema::createTableIfMissing(t.db(), QStringLiteral("样本"),
                                   QStringLiteral("id*int identity(1,1)|名称*nvarchar(100) NULL|金额*money default 0|"
                                                  "日期*datetime NULL|标记*bit default False|状态*nvarchar(10) NULL|备注*text NULL"));
 }

@@ -29,7 +29,7 @@ const QString Table = QStringLiteral("页测试");
 // Keys are 3, 6, 9, ...: gaps catch any "key - 1" arithmetic.
 void fill(TestDb &t, int rows)
 {
-    QVERIFY(t.bast().CreateTableIfMissing(Table, QStringLiteral("ID*int identity(1,1)|名称*nvarchar(50) NULL|分组*int NULL")));
+    QVERIFY(Schema::createTableIfMissing(t.db(), Table, QStringLiteral("ID*int identity(1,1)|名称*nvarchar(50) NULL|分组*int NULL")));
     Transaction tx(t.db());
     QSqlQuery ins = t.db().prepare(QStringLiteral("insert into 页测试 (ID,名称,分组) values (?,?,?)"));
     for (int i = 1; i <= rows; ++i)
@@ -69,7 +69,7 @@ struct Pager {
     PageOutcome go(PageAction a, bool recount = false)
     {
         t.sink.clear();
-        return OpenPage(t.bast(), recount, a, src, st, size, rows);
+        return openPage(t.db(), t.sink, recount, a, src, st, size, rows);
     }
 };
 
@@ -123,7 +123,7 @@ void TestPageQuery::walkAllPages()
     o = pg.go(PageAction::Next);
     QVERIFY(!o.shown);
     QCOMPARE(t.sink.lastText(), QStringLiteral("已是尾页!    "));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("infor"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Information);
     QCOMPARE(keysOf(pg.rows), lastPageKeys);
     QVERIFY(!pg.go(PageAction::Last).shown);
     QCOMPARE(t.sink.lastText(), QStringLiteral("已是尾页!    "));
@@ -320,7 +320,7 @@ void TestPageQuery::parseSelect()
     QFETCH(QString, where);
     QFETCH(QString, group);
     QString t = QStringLiteral("-"), g = QStringLiteral("-"), w, f = QStringLiteral("-");
-    QCOMPARE(ParseSelectSql(sql, t, g, w, f), ok);
+    QCOMPARE(parseSelectSql(sql, t, g, w, f), ok);
     if (!ok) {
         // Nothing is set on failure.
         QCOMPARE(t, QStringLiteral("-"));
@@ -338,14 +338,14 @@ void TestPageQuery::splitSqlAppendsToCondition()
 {
     QString cond = QStringLiteral("a=1 or a=2");
     QString group = QStringLiteral("stale");
-    QVERIFY(SplitSql(QStringLiteral("select * from t where b=3 or b=4"), cond, group));
+    QVERIFY(splitSql(QStringLiteral("select * from t where b=3 or b=4"), cond, group));
     // Both sides bracketed: the "or"s stay inside their own side.
     QCOMPARE(cond, QStringLiteral("(a=1 or a=2) and (b=3 or b=4)"));
     QCOMPARE(group, QString());
-    QVERIFY(SplitSql(QStringLiteral("select * from t group by x"), cond, group));
+    QVERIFY(splitSql(QStringLiteral("select * from t group by x"), cond, group));
     QCOMPARE(cond, QStringLiteral("(a=1 or a=2) and (b=3 or b=4)"));
     QCOMPARE(group, QStringLiteral(" group by x"));
-    QVERIFY(!SplitSql(QStringLiteral("delete from t"), cond, group));
+    QVERIFY(!splitSql(QStringLiteral("delete from t"), cond, group));
 }
 
 QTEST_GUILESS_MAIN(TestPageQuery)

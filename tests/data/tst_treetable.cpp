@@ -32,7 +32,7 @@ namespace {
 
 void makeClassTable(TestDb &t)
 {
-    QVERIFY(t.bast().CreateTableIfMissing(QStringLiteral("书籍类别"),
+    QVERIFY(Schema::createTableIfMissing(t.db(), QStringLiteral("书籍类别"),
                                           QStringLiteral("ID*int identity(1,1)|父类*int default 0|分类号*nvarchar(50) NULL|分类名*nvarchar(255) NULL")));
 }
 
@@ -42,7 +42,7 @@ qint64 addRow(TestDb &t, qint64 parent, const QString &code, const QString &name
                                     QStringLiteral("ID"));
 }
 
-TNodeInfo infoOf(TestDb &t, qint64 id)
+TreeNodeInfo infoOf(TestDb &t, qint64 id)
 {
     QSqlQuery q = t.db().exec(QStringLiteral("select ID,父类,分类号,分类名 from 书籍类别 where ID=?"), {id});
     if (!q.next())
@@ -101,7 +101,7 @@ void TestTreeTable::nodeText()
     QFETCH(QString, name);
     QFETCH(QString, text);
     QCOMPARE(treeNodeText(code, name), text);
-    QCOMPARE((TNodeInfo{QStringLiteral("1"), QStringLiteral("0"), code, name}.text()), text);
+    QCOMPARE((TreeNodeInfo{QStringLiteral("1"), QStringLiteral("0"), code, name}.text()), text);
 }
 
 void TestTreeTable::loadBuildsShape()
@@ -114,7 +114,7 @@ void TestTreeTable::loadBuildsShape()
     const qint64 self = addRow(t, 0, QStringLiteral("S"), QStringLiteral("自环"));
     t.db().exec(QStringLiteral("update 书籍类别 set 父类=? where ID=?"), {self, self});
 
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const auto tree = table.load();
     QVERIFY(tree);
     QCOMPARE(tree->rowCount, 7);
@@ -123,7 +123,7 @@ void TestTreeTable::loadBuildsShape()
     QCOMPARE(tree->roots.size(), 2);
     // Top rows by code although B was added first.
     const auto &rootA = tree->nodes[tree->roots[0]];
-    QCOMPARE(rootA.info, (TNodeInfo{QString::number(f.a), QStringLiteral("0"), QStringLiteral("A"), QStringLiteral("马列主义")}));
+    QCOMPARE(rootA.info, (TreeNodeInfo{QString::number(f.a), QStringLiteral("0"), QStringLiteral("A"), QStringLiteral("马列主义")}));
     QCOMPARE(tree->nodes[tree->roots[1]].info.id(), f.b);
     QCOMPARE(rootA.children.size(), 2);
     const auto &a1 = tree->nodes[rootA.children[0]];
@@ -141,9 +141,9 @@ void TestTreeTable::loadBuildsShape()
 void TestTreeTable::loadOtherTableShape()
 {
     QANDOR_TESTDB(t);
-    QVERIFY(t.bast().CreateTableIfMissing(QStringLiteral("区域"),
+    QVERIFY(Schema::createTableIfMissing(t.db(), QStringLiteral("区域"),
                                           QStringLiteral("编号*int identity(1,1)|上级*int default 0|代码*nvarchar(20) NULL|名称*nvarchar(50) NULL")));
-    TreeTable table(t.bast(), {QStringLiteral("区域"), QStringLiteral("编号"), QStringLiteral("上级"), QStringLiteral("代码"), QStringLiteral("名称")});
+    TreeTable table(t.db(), t.sink, {QStringLiteral("区域"), QStringLiteral("编号"), QStringLiteral("上级"), QStringLiteral("代码"), QStringLiteral("名称")});
     const auto top = table.add(nullptr, true, QStringLiteral("华北"), QStringLiteral("1"));
     QVERIFY(top);
     const auto child = table.add(&*top, false, QStringLiteral("北京"), QStringLiteral("11"));
@@ -160,10 +160,10 @@ void TestTreeTable::addRows()
 {
     QANDOR_TESTDB(t);
     makeClassTable(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
 
     // Empty table: a top row even when a (stale) node is selected.
-    const TNodeInfo stale{QStringLiteral("77"), QStringLiteral("5"), QStringLiteral("Z"), QStringLiteral("旧")};
+    const TreeNodeInfo stale{QStringLiteral("77"), QStringLiteral("5"), QStringLiteral("Z"), QStringLiteral("旧")};
     const auto first = table.add(&stale, false, QStringLiteral("马列主义"), QStringLiteral("A"));
     QVERIFY(first);
     QCOMPARE(first->ParentId, QStringLiteral("0"));
@@ -176,7 +176,7 @@ void TestTreeTable::addRows()
     QVERIFY(childSibling && grandChild);
 
     // What the operations returned is what the table holds.
-    for (const TNodeInfo &n : {*first, *sibling, *child, *childSibling, *grandChild})
+    for (const TreeNodeInfo &n : {*first, *sibling, *child, *childSibling, *grandChild})
         QCOMPARE(infoOf(t, n.id()), n);
     QCOMPARE(sibling->parentId(), 0);
     QCOMPARE(child->parentId(), first->id());
@@ -210,11 +210,11 @@ void TestTreeTable::addRefusesBlankAndWritesNothing()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
-    const TNodeInfo a = infoOf(t, f.a);
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
+    const TreeNodeInfo a = infoOf(t, f.a);
     QVERIFY(!table.add(&a, false, name, code));
     QCOMPARE(t.sink.texts(), QStringList{message});
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(!table.update(a, name, code));
     QCOMPARE(rowCount(t), 5);
     QCOMPARE(infoOf(t, f.a), a);
@@ -225,12 +225,12 @@ void TestTreeTable::addUnderDeletedParentRefused()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
-    const TNodeInfo a2 = infoOf(t, f.a2);
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
+    const TreeNodeInfo a2 = infoOf(t, f.a2);
     // Another desk deletes A2 while this one still shows it.
     t.db().exec(QStringLiteral("delete from 书籍类别 where ID=?"), {f.a2});
     QVERIFY(!table.add(&a2, false, QStringLiteral("新类"), QStringLiteral("A21")));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(rowCount(t), 4);
     // As a sibling its parent A still exists.
     QVERIFY(table.add(&a2, true, QStringLiteral("新类"), QStringLiteral("A3")));
@@ -254,7 +254,7 @@ void TestTreeTable::updateHostileTexts()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const auto updated = table.update(infoOf(t, f.a1), name, code);
     QVERIFY(updated);
     QCOMPARE(infoOf(t, f.a1), *updated);
@@ -272,12 +272,12 @@ void TestTreeTable::updateDeletedRowRefused()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
-    const TNodeInfo a2 = infoOf(t, f.a2);
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
+    const TreeNodeInfo a2 = infoOf(t, f.a2);
     t.db().exec(QStringLiteral("delete from 书籍类别 where ID=?"), {f.a2});
     QVERIFY(!table.update(a2, QStringLiteral("新名"), QStringLiteral("A2")));
     QCOMPARE(t.sink.entries.size(), 1);
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(rowCount(t), 4);
 }
 
@@ -288,10 +288,10 @@ void TestTreeTable::removeSubtreeDeepestFirst()
     const Fixture f = makeFixture(t);
     // Another desk added a class under A2 after this tree was loaded.
     const qint64 late = addRow(t, f.a2, QStringLiteral("A21"), QStringLiteral("后加"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const QList<qint64> deleted = table.removeSubtree(infoOf(t, f.a));
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("删除[A-马列主义]这个类别将会连同删除其子类,是否确定要进行删除操作?")});
-    QCOMPARE(t.sink.entries.first().kind, QStringLiteral("yes"));
+    QCOMPARE(t.sink.entries.first().kind, RecordingSink::YesNo);
     QCOMPARE(deleted.size(), 5);
     QCOMPARE(deleted.last(), f.a);
     // Every class goes before its parent.
@@ -308,7 +308,7 @@ void TestTreeTable::removeSubtreeDeclined()
     makeClassTable(t);
     const Fixture f = makeFixture(t);
     t.sink.answers.enqueue(false);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QVERIFY(table.removeSubtree(infoOf(t, f.a1)).isEmpty());
     QCOMPARE(rowCount(t), 5);
 }
@@ -318,7 +318,7 @@ void TestTreeTable::moveNode()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     // A1 with its child under B, then A2 to the top.
     const auto moved = table.move(infoOf(t, f.a1), f.b);
     QVERIFY(moved);
@@ -352,11 +352,11 @@ void TestTreeTable::moveIntoOwnSubtreeRefused()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const qint64 targetId = QList<qint64>{f.a, f.a1, f.a11}[target];
     QVERIFY(!table.move(infoOf(t, f.a), targetId));
     QCOMPARE(t.sink.entries.size(), 1);
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(infoOf(t, f.a).parentId(), 0);
     QCOMPARE(infoOf(t, f.a1).parentId(), f.a);
     QCOMPARE(infoOf(t, f.a11).parentId(), f.a1);
@@ -386,7 +386,7 @@ void TestTreeTable::loadLargeTree()
     }
     QCOMPARE(rowCount(t), 51110);
 
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const auto tree = table.load();
     QVERIFY(tree);
     QCOMPARE(tree->nodes.size(), 51110);

@@ -1,8 +1,8 @@
 #include "readers/readerbook.h"
 #include "readers/readerwidgets.h"
-#include "readers/tfrmaddoreditreaderinfor.h"
-#include "readers/tfrmreadermanager.h"
-#include "readers/tfrmtakephotofromvideo.h"
+#include "readers/readereditordialog.h"
+#include "readers/readermanagerscreen.h"
+#include "readers/photocapturedialog.h"
 #include "support/testdb.h"
 #include "widgets/datagrid.h"
 #include "widgets/pictures.h"
@@ -31,10 +31,9 @@ Reader baseReader(const QString &number, const QString &type)
 }
 
 struct Fixture {
-    explicit Fixture(TestDb &t) : t(t), book(t.bast(), NumberRule{true, 4})
+    explicit Fixture(TestDb &t) : t(t), book(t.db(), t.sink, NumberRule{true, 4})
     {
         t.createDelivered();
-        t.bast().setMessageSink(&t.sink);
         addType(t.db(), u"学生"_qs, u"有"_qs, 1, false);
         addType(t.db(), u"包租户"_qs, u"有"_qs, 12, true);
         addType(t.db(), u"O'Brien\"%"_qs, u"无"_qs, 0, false, 5);
@@ -240,8 +239,7 @@ void TestReaders::twoDesksSameNumber()
     Fixture f(t);
     std::unique_ptr<Database> other = t.openSecondConnection();
     QVERIFY(other);
-    TBast otherBast(other.get(), &t.sink);
-    ReaderBook deskB(otherBast, NumberRule{true, 4});
+    ReaderBook deskB(*other, t.sink, NumberRule{true, 4});
     Reader a = f.book.newReader();
     Reader b = deskB.newReader();
     QCOMPARE(a.number, b.number);
@@ -258,7 +256,7 @@ void TestReaders::twoDesksSameNumber()
     QCOMPARE(f.book.save(late, true, {}, f.types), ReaderBook::SaveResult::Refused);
     // The unique index refuses what slips past the check; the editor gets the next number.
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec(u"insert into 读者资料 (编号) values (?)"_qs, {a.number}));
-    const auto offer = numberAfterCollision(t.bast(), NumberKind::Reader, a.number, 4);
+    const auto offer = numberAfterCollision(t.db(), t.sink, NumberKind::Reader, a.number, 4);
     QCOMPARE(offer, std::optional<QString>(u"0002"_qs));
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {a.number}).toInt(), 1);
 }
@@ -274,7 +272,7 @@ void TestReaders::editorFlowAndPhotoRoundTrip()
     const QString file = dir.filePath(u"photo.BMP"_qs);
     QVERIFY(big.save(file, "BMP"));
 
-    TfrmAddOrEditReaderInfor dlg(t.bast(), NumberRule{true, 4}, nullptr);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, nullptr);
     dlg.book().setToday(QDate::currentDate());
     auto *no = dlg.findChild<QLineEdit *>(u"R_NO"_qs);
     QCOMPARE(no->text(), u"0001"_qs);
@@ -308,7 +306,7 @@ void TestReaders::editorFlowAndPhotoRoundTrip()
 
     // Blob -> screen -> blob: editing and saving keeps the stored bytes.
     const Reader saved = *f.book.load(id);
-    TfrmAddOrEditReaderInfor edit(t.bast(), NumberRule{true, 4}, &saved);
+    ReaderEditorDialog edit(t.db(), t.sink, NumberRule{true, 4}, &saved);
     QVERIFY(edit.findChild<QPushButton *>(u"SaveAndContinu"_qs)->isHidden());
     QCOMPARE(edit.findChild<QPushButton *>(u"SaveAndClose"_qs)->text(), u"保存退出"_qs);
     QVERIFY(!edit.findChild<QLabel *>(u"Pic"_qs)->pixmap().isNull());
@@ -330,7 +328,7 @@ void TestReaders::managerListsFiltersAndDeletes()
     }
     t.db().exec(u"insert into 图书借阅信息 (状态,读者编号) values ('未还','0001')"_qs);
 
-    TfrmReaderManager m(t.bast(), NumberRule{true, 4}, 100);
+    ReaderManagerScreen m(t.db(), t.sink, NumberRule{true, 4}, 100);
     QCOMPARE(m.grid()->model()->rowCount(), 3);
     QCOMPARE(m.grid()->model()->text(0, 1), u"0003"_qs); // newest first
     QCOMPARE(m.tree()->topLevelItemCount(), 4);          // 全部类型 + three types
@@ -398,10 +396,10 @@ void TestReaders::deleteRefusedByOpenLoans()
 void TestReaders::cameraWithoutDevice()
 {
     // The test machine has no camera: the screen says so and hands nothing back.
-    TfrmTakePhotoFromVideo dlg;
+    PhotoCaptureDialog dlg;
     if (dlg.hasCamera())
         QSKIP("a camera is attached");
-    QCOMPARE(dlg.findChild<QLabel *>(u"PhotoShow"_qs)->text(), TfrmTakePhotoFromVideo::noCameraText());
+    QCOMPARE(dlg.findChild<QLabel *>(u"PhotoShow"_qs)->text(), PhotoCaptureDialog::noCameraText());
     QVERIFY(!dlg.findChild<QPushButton *>(u"TakePhoto"_qs)->isEnabled());
     dlg.takePhoto();
     QVERIFY(!dlg.picture());

@@ -1,6 +1,6 @@
 #include "readers/readertypes.h"
-#include "readers/tfrmaddoredittypeofreader.h"
-#include "readers/tfrmtypeofreader.h"
+#include "readers/readertypeeditordialog.h"
+#include "readers/readertypesscreen.h"
 #include "readers/readerwidgets.h"
 #include "support/testdb.h"
 #include "widgets/datagrid.h"
@@ -80,8 +80,7 @@ void TestReaderTypes::checksInOrder()
     QFETCH(QString, message);
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    ReaderTypeBook book(t.bast());
+    ReaderTypeBook book(t.db(), t.sink);
     ReaderType existing = validType(u"学生"_qs);
     QVERIFY(book.save(existing, true));
 
@@ -101,7 +100,7 @@ void TestReaderTypes::checksInOrder()
     t.sink.clear();
     QVERIFY(!book.save(ty, true));
     QCOMPARE(t.sink.texts(), QStringList{message});
-    QCOMPARE(t.sink.lastKind(), u"warn"_qs);
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(count(t.db(), u"select count(*) from 读者类型"_qs), 1);
 }
 
@@ -109,8 +108,7 @@ void TestReaderTypes::hostileNameRoundTrips()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    ReaderTypeBook book(t.bast());
+    ReaderTypeBook book(t.db(), t.sink);
     const QString hostile = u"O'Brien\"%_--;drop table 读者类型"_qs;
     ReaderType ty = validType(hostile);
     ty.prepaid = true;
@@ -139,8 +137,7 @@ void TestReaderTypes::renameCarriesReadersAndOpenLoans()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    ReaderTypeBook book(t.bast());
+    ReaderTypeBook book(t.db(), t.sink);
     ReaderType a = validType(u"学生"_qs);
     ReaderType other = validType(u"教师"_qs);
     QVERIFY(saveTypes(book, {&a, &other}));
@@ -180,8 +177,7 @@ void TestReaderTypes::deleteRefusedWhileInUse()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    ReaderTypeBook book(t.bast());
+    ReaderTypeBook book(t.db(), t.sink);
     ReaderType used = validType(u"学生"_qs);
     ReaderType unused = validType(u"访客"_qs);
     QVERIFY(saveTypes(book, {&used, &unused}));
@@ -222,8 +218,7 @@ void TestReaderTypes::deleteRefusedByOpenLoans()
     QFETCH(bool, deleted);
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    ReaderTypeBook book(t.bast());
+    ReaderTypeBook book(t.db(), t.sink);
     ReaderType type = validType(u"O'Brien \"%"_qs);
     QVERIFY(saveTypes(book, {&type}));
     t.db().exec(u"insert into "_qs + loanTable + u" (状态,读者类型,读者编号) values (?,?,'0001')"_qs, {loanState, type.name});
@@ -237,8 +232,7 @@ void TestReaderTypes::editorRules()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    t.bast().setMessageSink(&t.sink);
-    TfrmAddOrEditTypeOfReader dlg(t.bast(), nullptr);
+    ReaderTypeEditorDialog dlg(t.db(), t.sink, nullptr);
     auto *flag = dlg.findChild<QComboBox *>(u"LimitFlag"_qs);
     auto *months = dlg.findChild<QSpinBox *>(u"TimeLimit"_qs);
     auto *prepaid = dlg.findChild<QCheckBox *>(u"FixedRentCheck"_qs);
@@ -271,7 +265,7 @@ void TestReaderTypes::editorRules()
         dlg.findChild<QSpinBox *>(QString::fromLatin1(n))->setValue(4);
     dlg.findChild<MoneyEdit *>(u"BD_Rent"_qs)->setValue(0.3);
     QVERIFY(dlg.saveType());
-    TfrmTypeOfReader list(t.bast());
+    ReaderTypesScreen list(t.db(), t.sink);
     QCOMPARE(list.grid()->model()->rowCount(), 1);
     QVERIFY(list.currentType());
     QCOMPARE(list.currentType()->bookRent, Money::fromFen(30));

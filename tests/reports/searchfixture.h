@@ -14,7 +14,7 @@ inline void makeReaderFixture(TestDb &t)
 {
     for (const auto &def : Schema::tables())
         if (QString::fromUtf8(def.name) == QStringLiteral("读者资料"))
-            t.bast().CreateTableIfMissing(QString::fromUtf8(def.name), QString::fromUtf8(def.columns));
+            Schema::createTableIfMissing(t.db(), QString::fromUtf8(def.name), QString::fromUtf8(def.columns));
     struct Row { const char *num, *name, *deposit; int loans; QDate born; bool rental; const char *dept; };
     const Row rows[] = {
         {"R001", "张三", "10.50", 3, QDate(1990, 1, 15), true, "北京图书馆"},

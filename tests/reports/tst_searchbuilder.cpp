@@ -178,7 +178,7 @@ void TestSearchBuilder::conditions()
 
     // The paging split gives back a filter that finds the same rows.
     QString condition, group;
-    QVERIFY(SplitSql(r.sql, condition, group));
+    QVERIFY(splitSql(r.sql, condition, group));
     QVERIFY(group.isEmpty());
     QCOMPARE(numbersWhere(t, QStringLiteral("select * from 读者资料 where ") + condition), expected);
     QCOMPARE(numbersWhere(t, QStringLiteral("select * from 读者资料 where ") + r.where), expected);

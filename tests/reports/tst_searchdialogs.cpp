@@ -1,6 +1,6 @@
-#include "reports/tfrmchosedbgridehcolumns.h"
-#include "reports/tfrmsearches.h"
-#include "reports/tfrmvaluelist.h"
+#include "reports/columnchooserdialog.h"
+#include "reports/searchdialog.h"
+#include "reports/valuelistdialog.h"
 #include "searchfixture.h"
 
 #include <QComboBox>
@@ -29,7 +29,7 @@ T *child(QWidget &w, const char *name)
     return c;
 }
 
-void selectItems(Tfrmsearches &dlg, const QStringList &names)
+void selectItems(SearchDialog &dlg, const QStringList &names)
 {
     auto *list = child<QListWidget>(dlg, "ListBox1");
     list->clearSelection();
@@ -40,7 +40,7 @@ void selectItems(Tfrmsearches &dlg, const QStringList &names)
     }
 }
 
-QString cell(Tfrmsearches &dlg, int row, int column)
+QString cell(SearchDialog &dlg, int row, int column)
 {
     const QTableWidgetItem *item = child<QTableWidget>(dlg, "Grid")->item(row, column);
     return item ? item->text() : QString();
@@ -78,33 +78,33 @@ void TestSearchDialogs::searchThroughControls()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    Tfrmsearches dlg(t.bast(), Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
     QVERIFY(dlg.ready());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("数据查询"));
     selectItems(dlg, {QStringLiteral("包租"), QStringLiteral("姓名")});
     child<QToolButton>(dlg, "SpeedButton1")->click();
     // Added in list order: 姓名 comes before 包租 in the table.
-    QCOMPARE(cell(dlg, 0, Tfrmsearches::ColNumber), QStringLiteral("1"));
-    QCOMPARE(cell(dlg, 0, Tfrmsearches::ColColumn), QStringLiteral("姓名"));
-    QCOMPARE(cell(dlg, 0, Tfrmsearches::ColOperator), QStringLiteral("等于"));
-    QCOMPARE(cell(dlg, 1, Tfrmsearches::ColLink), QStringLiteral("并且"));
-    QCOMPARE(cell(dlg, 1, Tfrmsearches::ColColumn), QStringLiteral("包租"));
+    QCOMPARE(cell(dlg, 0, SearchDialog::ColNumber), QStringLiteral("1"));
+    QCOMPARE(cell(dlg, 0, SearchDialog::ColColumn), QStringLiteral("姓名"));
+    QCOMPARE(cell(dlg, 0, SearchDialog::ColOperator), QStringLiteral("等于"));
+    QCOMPARE(cell(dlg, 1, SearchDialog::ColLink), QStringLiteral("并且"));
+    QCOMPARE(cell(dlg, 1, SearchDialog::ColColumn), QStringLiteral("包租"));
 
     auto *select = child<QComboBox>(dlg, "c_select");
     auto *str = child<QLineEdit>(dlg, "c_str");
-    dlg.cellClicked(0, Tfrmsearches::ColOperator);
+    dlg.cellClicked(0, SearchDialog::ColOperator);
     QVERIFY(!select->isHidden());
     select->setCurrentText(QStringLiteral("近似"));
-    dlg.cellClicked(0, Tfrmsearches::ColValue);
+    dlg.cellClicked(0, SearchDialog::ColValue);
     QVERIFY(select->isHidden());
     QVERIFY(!str->isHidden());
     QTest::keyClicks(str, QStringLiteral("O'Brien"));
-    QCOMPARE(cell(dlg, 0, Tfrmsearches::ColValue), QStringLiteral("O'Brien"));
+    QCOMPARE(cell(dlg, 0, SearchDialog::ColValue), QStringLiteral("O'Brien"));
 
-    dlg.cellClicked(1, Tfrmsearches::ColLink);
+    dlg.cellClicked(1, SearchDialog::ColLink);
     select->setCurrentText(QStringLiteral("或者"));
-    QCOMPARE(cell(dlg, 1, Tfrmsearches::ColLink), QStringLiteral("或者"));
-    dlg.cellClicked(1, Tfrmsearches::ColValue);
+    QCOMPARE(cell(dlg, 1, SearchDialog::ColLink), QStringLiteral("或者"));
+    dlg.cellClicked(1, SearchDialog::ColValue);
     QCOMPARE(select->count(), 2);
     QCOMPARE(select->currentIndex(), -1);
     select->setCurrentText(QStringLiteral("否"));
@@ -122,7 +122,7 @@ void TestSearchDialogs::editorsFollowTheColumn()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    Tfrmsearches dlg(t.bast(), Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
     selectItems(dlg, {QStringLiteral("借阅次数"), QStringLiteral("出生日期"), QStringLiteral("包租")});
     child<QToolButton>(dlg, "SpeedButton1")->click();
     auto *select = child<QComboBox>(dlg, "c_select");
@@ -130,33 +130,33 @@ void TestSearchDialogs::editorsFollowTheColumn()
     auto *date = child<QDateEdit>(dlg, "c_date");
 
     const int born = 0, loans = 1, rental = 2; // table order
-    QCOMPARE(cell(dlg, loans, Tfrmsearches::ColColumn), QStringLiteral("借阅次数"));
-    dlg.cellClicked(loans, Tfrmsearches::ColOperator);
+    QCOMPARE(cell(dlg, loans, SearchDialog::ColColumn), QStringLiteral("借阅次数"));
+    dlg.cellClicked(loans, SearchDialog::ColOperator);
     QCOMPARE(select->count(), 6);
     QCOMPARE(select->findText(QStringLiteral("近似")), -1);
     select->setCurrentText(QStringLiteral("大于"));
-    dlg.cellClicked(loans, Tfrmsearches::ColValue);
+    dlg.cellClicked(loans, SearchDialog::ColValue);
     QVERIFY(!num->isHidden());
     QTest::keyClicks(num, QStringLiteral("5a'-;x"));
     QCOMPARE(num->text(), QStringLiteral("5"));
-    QCOMPARE(cell(dlg, loans, Tfrmsearches::ColValue), QStringLiteral("5"));
+    QCOMPARE(cell(dlg, loans, SearchDialog::ColValue), QStringLiteral("5"));
 
-    dlg.cellClicked(rental, Tfrmsearches::ColOperator);
+    dlg.cellClicked(rental, SearchDialog::ColOperator);
     QCOMPARE(select->count(), 2);
-    dlg.cellClicked(rental, Tfrmsearches::ColValue);
+    dlg.cellClicked(rental, SearchDialog::ColValue);
     select->setCurrentText(QStringLiteral("是"));
 
-    dlg.cellClicked(born, Tfrmsearches::ColValue);
+    dlg.cellClicked(born, SearchDialog::ColValue);
     QVERIFY(!date->isHidden());
     QVERIFY(num->isHidden());
     date->setDate(QDate(1999, 9, 9));
-    QCOMPARE(cell(dlg, born, Tfrmsearches::ColValue), QStringLiteral("1999-09-09"));
-    dlg.cellClicked(born, Tfrmsearches::ColOperator);
+    QCOMPARE(cell(dlg, born, SearchDialog::ColValue), QStringLiteral("1999-09-09"));
+    dlg.cellClicked(born, SearchDialog::ColOperator);
     select->setCurrentText(QStringLiteral("大于等于"));
 
     // The row number column and the first row's link open nothing.
-    dlg.cellClicked(0, Tfrmsearches::ColLink);
-    dlg.cellClicked(1, Tfrmsearches::ColNumber);
+    dlg.cellClicked(0, SearchDialog::ColLink);
+    dlg.cellClicked(1, SearchDialog::ColNumber);
     QVERIFY(select->isHidden() && num->isHidden() && date->isHidden());
 
     child<QPushButton>(dlg, "BitBtn1")->click();
@@ -169,11 +169,11 @@ void TestSearchDialogs::warningsKeepTheDialogOpen()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    Tfrmsearches dlg(t.bast(), Readers, QStringLiteral("ID"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID"), 0);
     auto *search = child<QPushButton>(dlg, "BitBtn1");
     search->click();
     QCOMPARE(t.sink.lastText(), QStringLiteral("请添加查询条件!"));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(dlg.result() != QDialog::Accepted);
 
     selectItems(dlg, {QStringLiteral("姓名")});
@@ -188,20 +188,20 @@ void TestSearchDialogs::removeButtons()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    Tfrmsearches dlg(t.bast(), Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
     selectItems(dlg, {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别")});
     child<QToolButton>(dlg, "SpeedButton1")->click();
     auto *grid = child<QTableWidget>(dlg, "Grid");
     grid->setCurrentCell(1, 0);
     child<QToolButton>(dlg, "SpeedButton2")->click();
     QCOMPARE(grid->rowCount(), 2);
-    QCOMPARE(cell(dlg, 1, Tfrmsearches::ColColumn), QStringLiteral("性别"));
-    QCOMPARE(cell(dlg, 1, Tfrmsearches::ColNumber), QStringLiteral("2"));
+    QCOMPARE(cell(dlg, 1, SearchDialog::ColColumn), QStringLiteral("性别"));
+    QCOMPARE(cell(dlg, 1, SearchDialog::ColNumber), QStringLiteral("2"));
 
     child<QToolButton>(dlg, "SpeedButton4")->click();
     QCOMPARE(grid->rowCount(), 1);
-    QVERIFY(cell(dlg, 0, Tfrmsearches::ColNumber).isEmpty());
-    QVERIFY(cell(dlg, 0, Tfrmsearches::ColColumn).isEmpty());
+    QVERIFY(cell(dlg, 0, SearchDialog::ColNumber).isEmpty());
+    QVERIFY(cell(dlg, 0, SearchDialog::ColColumn).isEmpty());
 
     child<QToolButton>(dlg, "SpeedButton3")->click();
     QCOMPARE(grid->rowCount(), child<QListWidget>(dlg, "ListBox1")->count());
@@ -211,7 +211,7 @@ void TestSearchDialogs::valueListFilters()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    Tfrmvaluelist dlg(t.bast(), Readers, QStringLiteral("单位部门"), QStringLiteral("单位部门"));
+    ValueListDialog dlg(t.db(), t.sink, Readers, QStringLiteral("单位部门"), QStringLiteral("单位部门"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("单位部门"));
     QCOMPARE(dlg.shownValues().size(), 5); // distinct, the empty ones left out
     child<QLineEdit>(dlg, "dxEdit1")->setText(QStringLiteral("京"));
@@ -263,14 +263,13 @@ void TestSearchDialogs::columnChoiceRules()
 void TestSearchDialogs::columnChooserOnTableView()
 {
     RecordingSink sink;
-    TBast bast(nullptr, &sink);
     QStandardItemModel model(2, 3);
     model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("押金")});
     QTableView view;
     view.setModel(&model);
-    TableViewColumns columns(&view, 1);
+    GridViewColumns columns(&view, 1);
 
-    TfrmChoseDBGridEhColumns dlg(bast, columns);
+    ColumnChooserDialog dlg(sink, columns);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("选择数据表显示及输出项"));
     auto *list = child<QListWidget>(dlg, "ColomnsList");
     QCOMPARE(list->count(), 3);

@@ -12,26 +12,33 @@ namespace qandor::test {
 // scripted answers in order, then the default answer.
 class RecordingSink final : public MessageSink {
 public:
+    // What was shown: a message of one of the three kinds, or a question
+    // with its buttons; Nothing when no entry was recorded.
+    enum Kind { Nothing, Information, Warning, Error, OkCancel, YesNo };
     struct Entry {
         QString text;
-        QString kind;
+        Kind kind = Nothing;
         bool question = false;
     };
 
-    void showMsg(const QString &text, const QString &kind) override { entries.append({text, kind, false}); }
-    bool askMsg(const QString &text, const QString &kind) override
+    void show(const QString &text, MessageKind kind) override
     {
-        entries.append({text, kind, true});
+        static constexpr Kind kinds[] = {Information, Warning, Error};
+        entries.append({text, kinds[int(kind)], false});
+    }
+    bool ask(const QString &text, QuestionKind kind) override
+    {
+        entries.append({text, kind == QuestionKind::OkCancel ? OkCancel : YesNo, true});
         return answers.isEmpty() ? defaultAnswer : answers.dequeue();
     }
     void showError(const QString &text, const QString &details) override
     {
-        entries.append({text, QStringLiteral("error"), false});
+        entries.append({text, Error, false});
         lastDetails = details;
     }
 
     QString lastText() const { return entries.isEmpty() ? QString() : entries.last().text; }
-    QString lastKind() const { return entries.isEmpty() ? QString() : entries.last().kind; }
+    Kind lastKind() const { return entries.isEmpty() ? Nothing : entries.last().kind; }
     QStringList texts() const
     {
         QStringList out;

@@ -30,7 +30,7 @@ ServerParams TestDb::serverParams()
     return p;
 }
 
-TestDb::TestDb() : m_bast(nullptr, &sink)
+TestDb::TestDb()
 {
     m_server = wantsServer();
     if (m_server) {
@@ -60,12 +60,10 @@ TestDb::TestDb() : m_bast(nullptr, &sink)
         m_file = m_dir.filePath(QStringLiteral("db.dat"));
         m_db = Database::openFile(m_file, &m_error);
     }
-    m_bast.setDatabase(m_db.get());
 }
 
 TestDb::~TestDb()
 {
-    m_bast.setDatabase(nullptr);
     if (m_db && m_server && !m_schema.isEmpty()) {
         try {
             if (m_db->inTransaction())
@@ -79,7 +77,7 @@ TestDb::~TestDb()
 
 void TestDb::createDelivered()
 {
-    Schema::createDelivered(m_bast);
+    Schema::createDelivered(*m_db);
 }
 
 std::unique_ptr<Database> TestDb::openSecondConnection()

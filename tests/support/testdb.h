@@ -1,7 +1,8 @@
 #pragma once
 
 #include "data/database.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
+#include "data/schema.h"
 #include "support/recordingsink.h"
 
 #include <QTemporaryDir>
@@ -26,7 +27,6 @@ public:
     QString error() const { return m_error; }
 
     Database &db() { return *m_db; }
-    TBast &bast() { return m_bast; }
     RecordingSink sink;
     bool server() const { return m_server; }
     QString backendName() const { return m_server ? QStringLiteral("postgres") : QStringLiteral("sqlite"); }
@@ -44,7 +44,6 @@ public:
 
 private:
     std::unique_ptr<Database> m_db;
-    TBast m_bast;
     QTemporaryDir m_dir;
     QString m_file;
     QString m_schema;

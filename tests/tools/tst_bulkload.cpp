@@ -15,7 +15,7 @@ const QStringList Columns = QStringLiteral("名称,数量,金额,日期,标志,�
 
 void createTable(TestDb &t)
 {
-    t.bast().CreateTableIfMissing(Table, QStringLiteral("ID*int identity(1,1)|名称*nvarchar(100) NULL|数量*int NULL|"
+    Schema::createTableIfMissing(t.db(), Table, QStringLiteral("ID*int identity(1,1)|名称*nvarchar(100) NULL|数量*int NULL|"
                                                         "金额*money NULL|日期*datetime NULL|标志*bit NULL|照片*Image NULL"));
     // A unique key, so a duplicate row can show how a refused row is reported.
     t.db().exec(QStringLiteral("create unique index ix_批量表_名称 on 批量表 (名称)"));
@@ -85,7 +85,7 @@ void TestBulkLoad::manyRowsAcrossBlocks()
 {
     QANDOR_TESTDB(t);
     createTable(t);
-    t.bast().CreateTableIfMissing(QStringLiteral("批量表二"), QStringLiteral("ID*int identity(1,1)|说明*text NULL"));
+    Schema::createTableIfMissing(t.db(), QStringLiteral("批量表二"), QStringLiteral("ID*int identity(1,1)|说明*text NULL"));
     const QString filler(400, QChar(0x4e66)); // 1,200 bytes in UTF-8
     const int rows = 20000;                   // about 24 MB: three blocks and a tail
     Transaction tx(t.db());

@@ -99,7 +99,7 @@ void TestGenerator::libraryObeysTheRules()
 {
     QANDOR_TESTDB(t);
     const gen::GenOptions o = smallLibrary();
-    const gen::GenSummary sum = gen::generate(t.bast(), o);
+    const gen::GenSummary sum = gen::generate(t.db(), o);
     Database &db = t.db();
     const QString lent = s("借出"), open = s("未还"), back = s("已还");
 
@@ -250,12 +250,12 @@ void TestGenerator::sameSeedSameLibrary()
     o.readers = 120;
     o.loans = 1500;
     QANDOR_TESTDB(a);
-    gen::generate(a.bast(), o);
+    gen::generate(a.db(), o);
     QANDOR_TESTDB(b);
-    gen::generate(b.bast(), o);
+    gen::generate(b.db(), o);
     QANDOR_TESTDB(c);
     o.seed = 6;
-    gen::generate(c.bast(), o);
+    gen::generate(c.db(), o);
     const QByteArray first = checksum(a.db());
     QCOMPARE(checksum(b.db()), first);
     QVERIFY(checksum(c.db()) != first);
@@ -268,9 +268,9 @@ void TestGenerator::refusesADatabaseWithData()
     o.copies = 50;
     o.readers = 10;
     o.loans = 60;
-    gen::generate(t.bast(), o);
+    gen::generate(t.db(), o);
     const qint64 loans = count(t.db(), s("select count(*) from 图书借阅信息"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, gen::generate(t.bast(), o));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, gen::generate(t.db(), o));
     QCOMPARE(count(t.db(), s("select count(*) from 图书资料")), o.copies);
     QCOMPARE(count(t.db(), s("select count(*) from 图书借阅信息")), loans);
 }

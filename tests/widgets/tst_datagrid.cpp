@@ -125,24 +125,24 @@ void TestDataGrid::sortCyclesThroughMarkers()
     grid.setPage(samplePage());
     using M = DataGrid::SortMarker;
     // Money column: numeric order, nulls first, decimal text and doubles mixed.
-    SortByColumn(grid, QStringLiteral("ID"), 2);
+    sortByColumn(grid, QStringLiteral("ID"), 2);
     QCOMPARE(grid.sortMarker(2), M::Up);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{1, 3, 5, 4, 2}));
     QVERIFY(grid.view()->horizontalHeader()->isSortIndicatorShown());
     QCOMPARE(grid.view()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
-    SortByColumn(grid, QStringLiteral("ID"), 2);
+    sortByColumn(grid, QStringLiteral("ID"), 2);
     QCOMPARE(grid.sortMarker(2), M::Down);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{2, 4, 5, 3, 1}));
-    SortByColumn(grid, QStringLiteral("ID"), 2);
+    sortByColumn(grid, QStringLiteral("ID"), 2);
     QCOMPARE(grid.sortMarker(2), M::None);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{5, 4, 3, 2, 1}));
     QVERIFY(!grid.view()->horizontalHeader()->isSortIndicatorShown());
 
     // Counts sort as numbers (10 after 3), dates as dates.
-    SortByColumn(grid, QStringLiteral("ID"), 3);
+    sortByColumn(grid, QStringLiteral("ID"), 3);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{1, 3, 2, 5, 4}));
     // Another column starts its own cycle; the first one's marker is gone.
-    SortByColumn(grid, QStringLiteral("ID"), 4);
+    sortByColumn(grid, QStringLiteral("ID"), 4);
     QCOMPARE(grid.sortMarker(3), M::None);
     QCOMPARE(grid.sortMarker(4), M::Up);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{3, 1, 4, 2, 5}));
@@ -161,10 +161,10 @@ void TestDataGrid::sortExReturnsToAscendingKey()
     grid.setColumns(sampleColumns());
     grid.setPage(samplePage());
     for (int i = 0; i < 3; ++i)
-        SortByColumnEx(grid, QStringLiteral("ID"), 1, true);
+        sortByColumnEx(grid, QStringLiteral("ID"), 1, true);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{1, 2, 3, 4, 5}));
     for (int i = 0; i < 3; ++i)
-        SortByColumnEx(grid, QStringLiteral("ID"), 1, false);
+        sortByColumnEx(grid, QStringLiteral("ID"), 1, false);
     QCOMPARE(keys(*grid.model()), (QList<qint64>{5, 4, 3, 2, 1}));
 }
 

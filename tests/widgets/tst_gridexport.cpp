@@ -232,7 +232,6 @@ void TestGridExport::hiddenColumnsAreNotWritten()
 void TestGridExport::existingFileReplacedOnlyAfterYes()
 {
     RecordingSink sink;
-    TBast bast(nullptr, &sink);
     const QString chosen = m_dir.filePath(QStringLiteral("same"));
     const QString path = chosen + QStringLiteral(".htm");
     QFile f(path);
@@ -241,16 +240,16 @@ void TestGridExport::existingFileReplacedOnlyAfterYes()
     f.close();
 
     sink.answers.enqueue(false);
-    QVERIFY(!exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("htm"), chosen, bast, true));
+    QVERIFY(!exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("htm"), chosen, sink, true));
     QCOMPARE(readFile(path), QByteArray("old"));
     QCOMPARE(sink.entries.size(), 1);
     QCOMPARE(sink.lastText(), QStringLiteral("有同名文件:\n\n\"") + path + QStringLiteral("\"\n\n已经存在,是否替换原有文件？"));
-    QCOMPARE(sink.lastKind(), QStringLiteral("yes"));
+    QCOMPARE(sink.lastKind(), RecordingSink::YesNo);
 
     sink.clear();
     sink.answers.enqueue(true);   // replace
     sink.answers.enqueue(false);  // do not open
-    QVERIFY(exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("htm"), chosen, bast, true));
+    QVERIFY(exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("htm"), chosen, sink, true));
     QVERIFY(readFile(path).contains("<table"));
     QCOMPARE(sink.entries.size(), 2);
     QCOMPARE(sink.lastText(), QStringLiteral("文件成功导出!\n\n导出路径为：\"") + path
@@ -258,22 +257,20 @@ void TestGridExport::existingFileReplacedOnlyAfterYes()
 
     // A folder that cannot be written: an error message, no success question.
     sink.clear();
-    QVERIFY(!exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("xls"), m_dir.filePath(QStringLiteral("no/such/dir/x")),
-                          bast, true));
+    QVERIFY(!exportGridTo(m_model, QStringLiteral("借阅"), QStringLiteral("xls"), m_dir.filePath(QStringLiteral("no/such/dir/x")), sink, true));
     QCOMPARE(sink.entries.size(), 1);
-    QCOMPARE(sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(sink.lastKind(), RecordingSink::Error);
 }
 
 void TestGridExport::emptyGridWarnsAndWritesNothing()
 {
     RecordingSink sink;
-    TBast bast(nullptr, &sink);
     DataGrid grid;
     grid.setColumns(columns());
     const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
-    ExportGrid(grid, QStringLiteral("借阅"), QStringLiteral("xls"), bast);
+    exportGrid(grid, QStringLiteral("借阅"), QStringLiteral("xls"), sink);
     QCOMPARE(sink.texts(), QStringList{QStringLiteral("当前数据为空，没有可进行数据导出的对象！")});
-    QCOMPARE(sink.lastKind(), QStringLiteral("warn"));
+    QCOMPARE(sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
 }
 

@@ -90,10 +90,10 @@ void TestPictures::blobRoundTrip()
     const QByteArray jpeg = Pictures::toJpeg(sample());
     QVERIFY(isJpeg(jpeg));
     QLabel label;
-    QVERIFY(Pictures::LoadJpegToImage(&label, QVariant(jpeg)));
+    QVERIFY(Pictures::loadJpegToImage(&label, QVariant(jpeg)));
     QCOMPARE(label.pixmap().size(), QSize(40, 30));
     QImage picture;
-    QVERIFY(Pictures::LoadJpegToPicture(picture, QVariant(jpeg)));
+    QVERIFY(Pictures::loadJpegToPicture(picture, QVariant(jpeg)));
     QCOMPARE(picture.size(), QSize(40, 30));
     // Colour survives the trip within JPEG's loss.
     const QColor c = picture.pixelColor(20, 15);
@@ -104,13 +104,13 @@ void TestPictures::nullBlob()
 {
     QLabel label;
     label.setPixmap(QPixmap::fromImage(sample()));
-    QVERIFY(!Pictures::LoadJpegToImage(&label, QVariant(QMetaType(QMetaType::QByteArray))));
+    QVERIFY(!Pictures::loadJpegToImage(&label, QVariant(QMetaType(QMetaType::QByteArray))));
     QVERIFY(label.pixmap().isNull());
 
     QImage picture = sample(5, 5);
-    QVERIFY(!Pictures::LoadJpegToPicture(picture, QVariant(QMetaType(QMetaType::QByteArray))));
+    QVERIFY(!Pictures::loadJpegToPicture(picture, QVariant(QMetaType(QMetaType::QByteArray))));
     QCOMPARE(picture.size(), QSize(5, 5)); // unchanged
-    QVERIFY(!Pictures::LoadJpegToPicture(picture, QVariant(QByteArray("not a picture"))));
+    QVERIFY(!Pictures::loadJpegToPicture(picture, QVariant(QByteArray("not a picture"))));
     QCOMPARE(picture.size(), QSize(5, 5));
 }
 
@@ -133,7 +133,7 @@ void TestPictures::imageFile()
     QVERIFY(sample(64, 48).save(path, format.constData()));
     RecordingSink sink;
     QLabel label;
-    const auto jpeg = Pictures::LoadImageFile(&label, path, 100, 80, &sink);
+    const auto jpeg = Pictures::loadImageFile(&label, path, 100, 80, &sink);
     QVERIFY(jpeg);
     QVERIFY(isJpeg(*jpeg));
     QCOMPARE(QImage::fromData(*jpeg, "JPG").size(), QSize(80, 100)); // stretched to width x height
@@ -151,10 +151,10 @@ void TestPictures::unreadableFile()
     f.close();
     RecordingSink sink;
     QLabel label;
-    QVERIFY(!Pictures::LoadImageFile(&label, path, 10, 10, &sink));
-    QVERIFY(!Pictures::LoadImageFile(&label, dir.filePath(QStringLiteral("missing.png")), 10, 10, &sink));
+    QVERIFY(!Pictures::loadImageFile(&label, path, 10, 10, &sink));
+    QVERIFY(!Pictures::loadImageFile(&label, dir.filePath(QStringLiteral("missing.png")), 10, 10, &sink));
     QCOMPARE(sink.texts(), (QStringList{QStringLiteral("图片格式无法识别！"), QStringLiteral("图片格式无法识别！")}));
-    QCOMPARE(sink.lastKind(), QStringLiteral("error"));
+    QCOMPARE(sink.lastKind(), RecordingSink::Error);
 }
 
 void TestPictures::webPicture()
@@ -162,7 +162,7 @@ void TestPictures::webPicture()
     TinyHttp server(200, encoded(sample(33, 22), "PNG"));
     QLabel label;
     QString error;
-    const auto jpeg = Pictures::LoadWebImage(server.url(), &label, &error);
+    const auto jpeg = Pictures::loadWebImage(server.url(), &label, &error);
     QVERIFY2(jpeg, qPrintable(error));
     QVERIFY(error.isEmpty());
     QVERIFY(isJpeg(*jpeg));
@@ -200,7 +200,7 @@ void TestPictures::webFailures()
     QLabel label;
     label.setPixmap(QPixmap::fromImage(sample()));
     QString error;
-    QVERIFY(!Pictures::LoadWebImage(url, &label, &error));
+    QVERIFY(!Pictures::loadWebImage(url, &label, &error));
     QCOMPARE(error, QStringLiteral("图书封面获取失败，请稍后重试！"));
     QCOMPARE(label.pixmap().size(), QSize(40, 30)); // the old picture stays
 }
@@ -210,16 +210,16 @@ void TestPictures::camera()
     RecordingSink sink;
     Pictures::registerCamera({});
     QVERIFY(!Pictures::cameraAvailable());
-    QVERIFY(!Pictures::CapturePhoto(nullptr, &sink));
+    QVERIFY(!Pictures::capturePhoto(nullptr, &sink));
     QCOMPARE(sink.texts(), QStringList{QStringLiteral("未检测到摄像头！")});
 
     Pictures::registerCamera([](QWidget *) -> std::optional<QImage> { return sample(16, 12); });
-    const auto jpeg = Pictures::CapturePhoto(nullptr, &sink);
+    const auto jpeg = Pictures::capturePhoto(nullptr, &sink);
     QVERIFY(jpeg);
     QVERIFY(isJpeg(*jpeg));
     QCOMPARE(QImage::fromData(*jpeg).size(), QSize(16, 12));
     Pictures::registerCamera([](QWidget *) -> std::optional<QImage> { return std::nullopt; }); // operator gave up
-    QVERIFY(!Pictures::CapturePhoto(nullptr, &sink));
+    QVERIFY(!Pictures::capturePhoto(nullptr, &sink));
     QCOMPARE(sink.entries.size(), 1);
     Pictures::registerCamera({});
 }
@@ -263,8 +263,8 @@ void TestPictures::checkListItems()
         auto *ti = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("项")});
         ti->setCheckState(0, b ? Qt::Checked : Qt::Unchecked);
     }
-    QCOMPARE(CheckListItems(&list, mode), result);
-    QCOMPARE(CheckListItems(&tree, mode), result);
+    QCOMPARE(qandor::checkListItems(&list, mode), result);
+    QCOMPARE(qandor::checkListItems(&tree, mode), result);
     for (int i = 0; i < after.size(); ++i) {
         QCOMPARE(list.item(i)->checkState() == Qt::Checked, after[i]);
         QCOMPARE(tree.topLevelItem(i)->checkState(0) == Qt::Checked, after[i]);
@@ -287,12 +287,12 @@ void TestPictures::checkBoxHit()
     opt.rect = r;
     opt.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QPoint box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &list).center();
-    QVERIFY(IsCheckBoxHit(box.x(), box.y(), &list));
+    QVERIFY(isCheckBoxHit(box.x(), box.y(), &list));
     // Clicking the box toggles it, as the helper predicts.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box);
     QCOMPARE(list.item(1)->checkState(), Qt::Checked);
-    QVERIFY(!IsCheckBoxHit(r.right() - 5, box.y(), &list));      // on the text
-    QVERIFY(!IsCheckBoxHit(box.x(), r.bottom() + 100, &list));   // below the items
+    QVERIFY(!isCheckBoxHit(r.right() - 5, box.y(), &list));      // on the text
+    QVERIFY(!isCheckBoxHit(box.x(), r.bottom() + 100, &list));   // below the items
 
     QTreeWidget tree;
     tree.resize(300, 200);
@@ -307,11 +307,11 @@ void TestPictures::checkBoxHit()
     topt.rect = QRect(tr.left(), tr.top(), tree.columnWidth(0) - tr.left(), tr.height());
     topt.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QPoint tbox = tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &topt, &tree).center();
-    QVERIFY(IsCheckBoxHit(tbox.x(), tbox.y(), &tree));
+    QVERIFY(isCheckBoxHit(tbox.x(), tbox.y(), &tree));
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tbox);
     QCOMPARE(ti->checkState(0), Qt::Checked);
     const QRect pr = tree.visualItemRect(plain);
-    QVERIFY(!IsCheckBoxHit(tbox.x(), pr.center().y(), &tree));
+    QVERIFY(!isCheckBoxHit(tbox.x(), pr.center().y(), &tree));
 }
 
 QTEST_MAIN(TestPictures)

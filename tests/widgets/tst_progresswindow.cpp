@@ -33,7 +33,7 @@ void TestProgressWindow::stepsToTheEnd()
     for (int i = 1; i <= 3; ++i) {
         // Work posted by the UI before the step runs during it.
         QMetaObject::invokeMethod(this, [&eventsSeen] { ++eventsSeen; }, Qt::QueuedConnection);
-        QVERIFY(StepProgress(3, counter, processing, window));
+        QVERIFY(stepProgress(3, counter, processing, window));
         QCOMPARE(counter, i);
         QCOMPARE(eventsSeen, i);
         if (i < 3) {
@@ -53,13 +53,13 @@ void TestProgressWindow::textVariantCountsFromZero()
     QWidget owner;
     ProgressWindow *window = nullptr;
     int counter = 42; // left over from an earlier loop
-    QVERIFY(StepProgressText(&owner, 2, counter, QStringLiteral("正在升级数据库，请稍后......"), window));
+    QVERIFY(stepProgressText(&owner, 2, counter, QStringLiteral("正在升级数据库，请稍后......"), window));
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("正在升级数据库，请稍后......"));
     QCOMPARE(window->parentWidget(), &owner);
     QCOMPARE(counter, 1);
     QCOMPARE(window->bar()->value(), 0); // the count before this step
-    QVERIFY(StepProgressText(&owner, 2, counter, QStringLiteral("正在升级数据库，请稍后......"), window));
+    QVERIFY(stepProgressText(&owner, 2, counter, QStringLiteral("正在升级数据库，请稍后......"), window));
     QCOMPARE(counter, 2);
     QVERIFY(!window);
 }
@@ -76,14 +76,14 @@ void TestProgressWindow::cancelIsPolled()
             QPushButton *cancel = window->findChild<QPushButton *>(QStringLiteral("CancelButton"));
             QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
         }
-        if (!StepProgress(100, counter, true, window))
+        if (!stepProgress(100, counter, true, window))
             break;
         ++done;
     }
     QCOMPARE(done, 5);
     QVERIFY(window);
     QVERIFY(window->cancelled());
-    CloseProgress(window);
+    closeProgress(window);
     QVERIFY(!window);
 }
 
@@ -91,28 +91,28 @@ void TestProgressWindow::closeEarly()
 {
     ProgressWindow *window = nullptr;
     int counter = 0;
-    QVERIFY(StepProgress(10, counter, false, window));
+    QVERIFY(stepProgress(10, counter, false, window));
     QPointer<ProgressWindow> watch(window);
-    CloseProgress(window);
+    closeProgress(window);
     QVERIFY(!window);
     QVERIFY(watch.isNull());
-    CloseProgress(window); // an empty slot is fine
+    closeProgress(window); // an empty slot is fine
     // Closing by the frame asks to cancel; the loop still owns the window.
-    QVERIFY(StepProgress(10, counter, false, window));
+    QVERIFY(stepProgress(10, counter, false, window));
     window->close();
     QVERIFY(window->cancelled());
-    QVERIFY(!StepProgress(10, counter, false, window));
-    CloseProgress(window);
+    QVERIFY(!stepProgress(10, counter, false, window));
+    closeProgress(window);
 }
 
 void TestProgressWindow::emptyTotalDoesNotLinger()
 {
     ProgressWindow *window = nullptr;
     int counter = 0;
-    QVERIFY(StepProgress(0, counter, false, window));
+    QVERIFY(stepProgress(0, counter, false, window));
     QVERIFY(!window);
     counter = 0;
-    QVERIFY(StepProgressText(nullptr, 0, counter, QStringLiteral("x"), window));
+    QVERIFY(stepProgressText(nullptr, 0, counter, QStringLiteral("x"), window));
     QVERIFY(!window);
 }
 

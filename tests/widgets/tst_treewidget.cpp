@@ -27,7 +27,7 @@ namespace {
 
 void makeClassTable(TestDb &t)
 {
-    QVERIFY(t.bast().CreateTableIfMissing(QStringLiteral("书籍类别"),
+    QVERIFY(Schema::createTableIfMissing(t.db(), QStringLiteral("书籍类别"),
                                           QStringLiteral("ID*int identity(1,1)|父类*int default 0|分类号*nvarchar(50) NULL|分类名*nvarchar(255) NULL")));
 }
 
@@ -58,7 +58,7 @@ QStringList dump(const QTreeWidget &tree)
 QStringList freshDump(TreeTable &table)
 {
     QTreeWidget fresh;
-    TW::LoadTree(&fresh, table);
+    TW::loadTree(&fresh, table);
     return dump(fresh);
 }
 
@@ -72,9 +72,9 @@ void TestTreeWidget::loadShowsTextsAndRecords()
     const qint64 a = addRow(t, 0, QStringLiteral("A"), QStringLiteral("马列主义"));
     const qint64 a1 = addRow(t, a, QStringLiteral("A1"), QString());
     const qint64 a2 = addRow(t, a, QString(), QStringLiteral("无号"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
-    QVERIFY(TW::LoadTree(&tree, table));
+    QVERIFY(TW::loadTree(&tree, table));
     const QStringList expected{
         QStringLiteral("A-马列主义|%1|0").arg(a),
         QStringLiteral(" A1|%1|%2").arg(a1).arg(a),
@@ -89,12 +89,12 @@ void TestTreeWidget::loadWithoutTopRowsKeepsTree()
 {
     QANDOR_TESTDB(t);
     makeClassTable(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("旧内容")}));
-    QVERIFY(!TW::LoadTree(&tree, table)); // empty table
+    QVERIFY(!TW::loadTree(&tree, table)); // empty table
     addRow(t, 4242, QStringLiteral("X"), QStringLiteral("无上级"));
-    QVERIFY(!TW::LoadTree(&tree, table)); // rows, but none on top
+    QVERIFY(!TW::loadTree(&tree, table)); // rows, but none on top
     QCOMPARE(tree.topLevelItemCount(), 1);
     QCOMPARE(tree.topLevelItem(0)->text(0), QStringLiteral("旧内容"));
 }
@@ -117,18 +117,18 @@ void TestTreeWidget::selectionMessages()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     addRow(t, 0, QStringLiteral("A"), QStringLiteral("马列主义"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
     if (filled)
-        QVERIFY(TW::LoadTree(&tree, table));
-    TNodeInfo info;
-    QVERIFY(!TW::GetSelectedTreeData(&tree, t.bast(), info));
-    QVERIFY(!TW::UpdateTreeNode(&tree, table, QStringLiteral("新名"), QStringLiteral("A")));
-    QVERIFY(!TW::MoveTreeNode(&tree, table, nullptr));
-    QVERIFY(!TW::DeleteTreeNode(&tree, table));
+        QVERIFY(TW::loadTree(&tree, table));
+    TreeNodeInfo info;
+    QVERIFY(!TW::getSelectedTreeData(&tree, t.sink, info));
+    QVERIFY(!TW::updateTreeNode(&tree, table, QStringLiteral("新名"), QStringLiteral("A")));
+    QVERIFY(!TW::moveTreeNode(&tree, table, nullptr));
+    QVERIFY(!TW::deleteTreeNode(&tree, table));
     QCOMPARE(t.sink.texts(), (QStringList{editMessage, editMessage, editMessage, deleteMessage}));
     for (const auto &e : t.sink.entries)
-        QCOMPARE(e.kind, QStringLiteral("warn"));
+        QCOMPARE(e.kind, RecordingSink::Warning);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 书籍类别 where 分类名=?"), {QStringLiteral("马列主义")}).toInt(), 1);
 }
 
@@ -136,43 +136,43 @@ void TestTreeWidget::operationsKeepTreeInStepWithTable()
 {
     QANDOR_TESTDB(t);
     makeClassTable(t);
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
 
     // From an empty table: the first class is a top class.
-    QVERIFY(TW::AddTreeNode(&tree, table, true, QStringLiteral("马列主义"), QStringLiteral("A")));
+    QVERIFY(TW::addTreeNode(&tree, table, true, QStringLiteral("马列主义"), QStringLiteral("A")));
     QTreeWidgetItem *a = TW::selectedItem(&tree);
     QVERIFY(a);
     QCOMPARE(a->text(0), QStringLiteral("A-马列主义"));
-    QVERIFY(TW::AddTreeNode(&tree, table, true, QStringLiteral("哲学"), QStringLiteral("B")));
+    QVERIFY(TW::addTreeNode(&tree, table, true, QStringLiteral("哲学"), QStringLiteral("B")));
     QCOMPARE(tree.topLevelItemCount(), 2);
     TW::selectItem(&tree, a);
-    QVERIFY(TW::AddTreeNode(&tree, table, false, QStringLiteral("马克思"), QStringLiteral("A1")));
+    QVERIFY(TW::addTreeNode(&tree, table, false, QStringLiteral("马克思"), QStringLiteral("A1")));
     QTreeWidgetItem *a1 = TW::selectedItem(&tree);
     QCOMPARE(a1->parent(), a);
-    QVERIFY(TW::AddTreeNode(&tree, table, true, QStringLiteral("列宁"), QStringLiteral("A2")));
+    QVERIFY(TW::addTreeNode(&tree, table, true, QStringLiteral("列宁"), QStringLiteral("A2")));
     QCOMPARE(TW::selectedItem(&tree)->parent(), a);
     QCOMPARE(a->indexOfChild(TW::selectedItem(&tree)), 1);
     TW::selectItem(&tree, a1);
-    QVERIFY(TW::AddTreeNode(&tree, table, false, QStringLiteral("选集"), QStringLiteral("A11")));
+    QVERIFY(TW::addTreeNode(&tree, table, false, QStringLiteral("选集"), QStringLiteral("A11")));
     QCOMPARE(dump(tree), freshDump(table));
 
     // Rename, with a quote in it.
     TW::selectItem(&tree, a1);
-    QVERIFY(TW::UpdateTreeNode(&tree, table, QStringLiteral("O'Brien"), QStringLiteral("A1")));
+    QVERIFY(TW::updateTreeNode(&tree, table, QStringLiteral("O'Brien"), QStringLiteral("A1")));
     QCOMPARE(a1->text(0), QStringLiteral("A1-O'Brien"));
-    TNodeInfo info;
-    QVERIFY(TW::GetSelectedTreeData(&tree, t.bast(), info));
+    TreeNodeInfo info;
+    QVERIFY(TW::getSelectedTreeData(&tree, t.sink, info));
     QCOMPARE(info.Name, QStringLiteral("O'Brien"));
     QCOMPARE(dump(tree), freshDump(table));
 
     // Move A1 (with its child) under B, then delete A.
-    QVERIFY(TW::MoveTreeNode(&tree, table, tree.topLevelItem(1)));
+    QVERIFY(TW::moveTreeNode(&tree, table, tree.topLevelItem(1)));
     QCOMPARE(a1->parent(), tree.topLevelItem(1));
     QCOMPARE(a1->child(0)->text(0), QStringLiteral("A11-选集"));
     QCOMPARE(dump(tree), freshDump(table));
     TW::selectItem(&tree, a);
-    QVERIFY(TW::DeleteTreeNode(&tree, table));
+    QVERIFY(TW::deleteTreeNode(&tree, table));
     QCOMPARE(dump(tree), freshDump(table));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 书籍类别")).toInt(), 3);
     // Only the delete's question was asked; nothing went wrong.
@@ -185,11 +185,11 @@ void TestTreeWidget::addWithoutSelectionTakesFirstNode()
     makeClassTable(t);
     const qint64 a = addRow(t, 0, QStringLiteral("A"), QStringLiteral("马列主义"));
     addRow(t, 0, QStringLiteral("B"), QStringLiteral("哲学"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
-    QVERIFY(TW::LoadTree(&tree, table));
+    QVERIFY(TW::loadTree(&tree, table));
     QVERIFY(!TW::selectedItem(&tree));
-    QVERIFY(TW::AddTreeNode(&tree, table, false, QStringLiteral("马克思"), QStringLiteral("A1")));
+    QVERIFY(TW::addTreeNode(&tree, table, false, QStringLiteral("马克思"), QStringLiteral("A1")));
     QCOMPARE(TW::nodeInfo(TW::selectedItem(&tree))->parentId(), a);
     QCOMPARE(TW::selectedItem(&tree)->parent(), tree.topLevelItem(0));
 }
@@ -203,16 +203,16 @@ void TestTreeWidget::deleteMovesSelection()
     addRow(t, a, QStringLiteral("A2"), QStringLiteral("列宁"));
     addRow(t, a1, QStringLiteral("A11"), QStringLiteral("选集"));
     const qint64 b = addRow(t, 0, QStringLiteral("B"), QStringLiteral("哲学"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
-    QVERIFY(TW::LoadTree(&tree, table));
+    QVERIFY(TW::loadTree(&tree, table));
     TW::selectItem(&tree, TW::findById(&tree, a));
-    QVERIFY(TW::DeleteTreeNode(&tree, table));
+    QVERIFY(TW::deleteTreeNode(&tree, table));
     QCOMPARE(tree.topLevelItemCount(), 1);
     QCOMPARE(TW::nodeInfo(TW::selectedItem(&tree))->id(), b);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 书籍类别")).toInt(), 1);
     // The last class: the tree is empty and nothing is selected.
-    QVERIFY(TW::DeleteTreeNode(&tree, table));
+    QVERIFY(TW::deleteTreeNode(&tree, table));
     QCOMPARE(tree.topLevelItemCount(), 0);
     QVERIFY(!TW::selectedItem(&tree));
 }
@@ -223,13 +223,13 @@ void TestTreeWidget::deleteDeclinedKeepsAll()
     makeClassTable(t);
     const qint64 a = addRow(t, 0, QStringLiteral("A"), QStringLiteral("马列主义"));
     addRow(t, a, QStringLiteral("A1"), QStringLiteral("马克思"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
-    QVERIFY(TW::LoadTree(&tree, table));
+    QVERIFY(TW::loadTree(&tree, table));
     const QStringList before = dump(tree);
     TW::selectItem(&tree, tree.topLevelItem(0));
     t.sink.defaultAnswer = false;
-    QVERIFY(!TW::DeleteTreeNode(&tree, table));
+    QVERIFY(!TW::deleteTreeNode(&tree, table));
     QCOMPARE(dump(tree), before);
     QCOMPARE(freshDump(table), before);
 }
@@ -241,13 +241,13 @@ void TestTreeWidget::moveIntoOwnSubtreeRefused()
     const qint64 a = addRow(t, 0, QStringLiteral("A"), QStringLiteral("马列主义"));
     const qint64 a1 = addRow(t, a, QStringLiteral("A1"), QStringLiteral("马克思"));
     addRow(t, a1, QStringLiteral("A11"), QStringLiteral("选集"));
-    TreeTable table(t.bast(), TreeTableSpec::bookClasses());
+    TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     QTreeWidget tree;
-    QVERIFY(TW::LoadTree(&tree, table));
+    QVERIFY(TW::loadTree(&tree, table));
     const QStringList before = dump(tree);
     TW::selectItem(&tree, tree.topLevelItem(0));
-    QVERIFY(!TW::MoveTreeNode(&tree, table, TW::findById(&tree, a1)->child(0)));
-    QCOMPARE(t.sink.lastKind(), QStringLiteral("warn"));
+    QVERIFY(!TW::moveTreeNode(&tree, table, TW::findById(&tree, a1)->child(0)));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(dump(tree), before);
     QCOMPARE(freshDump(table), before);
 }
@@ -255,14 +255,14 @@ void TestTreeWidget::moveIntoOwnSubtreeRefused()
 void TestTreeWidget::loadValueTree()
 {
     QANDOR_TESTDB(t);
-    QVERIFY(t.bast().CreateTableIfMissing(QStringLiteral("读者类型"), QStringLiteral("ID*int identity(1,1)|类型*nvarchar(50) NULL")));
+    QVERIFY(Schema::createTableIfMissing(t.db(), QStringLiteral("读者类型"), QStringLiteral("ID*int identity(1,1)|类型*nvarchar(50) NULL")));
     QTreeWidget tree;
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("旧内容")}));
-    QVERIFY(!TW::LoadValueTree(&tree, t.bast(), QStringLiteral("读者类型"), QStringLiteral("类型"), QStringLiteral("全部类型")));
+    QVERIFY(!TW::loadValueTree(&tree, t.db(), t.sink, QStringLiteral("读者类型"), QStringLiteral("类型"), QStringLiteral("全部类型")));
     QCOMPARE(tree.topLevelItemCount(), 1);
     for (const char *v : {"学生", "教师", "学生", "O'Brien"})
         t.db().exec(QStringLiteral("insert into 读者类型 (类型) values (?)"), {QString::fromUtf8(v)});
-    QVERIFY(TW::LoadValueTree(&tree, t.bast(), QStringLiteral("读者类型"), QStringLiteral("类型"), QStringLiteral("全部类型")));
+    QVERIFY(TW::loadValueTree(&tree, t.db(), t.sink, QStringLiteral("读者类型"), QStringLiteral("类型"), QStringLiteral("全部类型")));
     QCOMPARE(tree.topLevelItemCount(), 4);
     QCOMPARE(tree.topLevelItem(0)->text(0), QStringLiteral("全部类型"));
     QStringList values;
@@ -282,13 +282,13 @@ void TestTreeWidget::fillLargeTree()
     // tree in one go and every item keeps its record and place.
     ClassTree classes;
     for (int r = 0; r < 200; ++r) {
-        classes.nodes.append({TNodeInfo{QString::number(r + 1), QStringLiteral("0"), QStringLiteral("R%1").arg(r), QStringLiteral("类")}, {}});
+        classes.nodes.append({TreeNodeInfo{QString::number(r + 1), QStringLiteral("0"), QStringLiteral("R%1").arg(r), QStringLiteral("类")}, {}});
         classes.roots.append(int(classes.nodes.size() - 1));
     }
     for (int r = 0; r < 200; ++r) {
         for (int c = 0; c < 250; ++c) {
             const int id = 1000 + r * 250 + c;
-            classes.nodes.append({TNodeInfo{QString::number(id), QString::number(r + 1), QStringLiteral("R%1.%2").arg(r).arg(c), QString()}, {}});
+            classes.nodes.append({TreeNodeInfo{QString::number(id), QString::number(r + 1), QStringLiteral("R%1.%2").arg(r).arg(c), QString()}, {}});
             classes.nodes[r].children.append(int(classes.nodes.size() - 1));
         }
     }

@@ -307,7 +307,7 @@ int widthFor(qint64 count, int minimum)
 
 class Builder {
 public:
-    Builder(TBast &bast, const GenOptions &o) : m_db(*bast.database()), m_o(o), m_rng(o.seed) {}
+    Builder(Database &db, const GenOptions &o) : m_db(db), m_o(o), m_rng(o.seed) {}
 
     GenSummary run();
 
@@ -1032,11 +1032,10 @@ GenSummary Builder::run()
 
 } // namespace
 
-GenSummary generate(TBast &bast, const GenOptions &options)
+GenSummary generate(Database &db, const GenOptions &options)
 {
-    Database &db = *bast.database();
     if (Schema::isEmpty(db))
-        Schema::createDelivered(bast);
+        Schema::createDelivered(db);
     const qint64 held = db.scalar(QStringLiteral("select count(*) from 图书资料")).toLongLong()
         + db.scalar(QStringLiteral("select count(*) from 读者资料")).toLongLong()
         + db.scalar(QStringLiteral("select count(*) from 图书借阅信息")).toLongLong();
@@ -1061,7 +1060,7 @@ GenSummary generate(TBast &bast, const GenOptions &options)
     // the one transaction, so a failed run leaves the database as it was.
     Transaction tx(db);
     Schema::dropIndexes(db);
-    Builder b(bast, options);
+    Builder b(db, options);
     const GenSummary s = b.run();
     if (options.progress)
         options.progress(QStringLiteral("索引……"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QDate>
 #include <functional>
@@ -32,6 +32,6 @@ struct GenSummary {
 // the database holds no table) with a realistic library. Everything is
 // written in one transaction. Throws DbError, or std::runtime_error when
 // the database already holds books or readers.
-GenSummary generate(TBast &bast, const GenOptions &options);
+GenSummary generate(Database &db, const GenOptions &options);
 
 } // namespace qandor::gen

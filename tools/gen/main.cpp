@@ -4,7 +4,7 @@
 #include "gen/generator.h"
 
 #include "data/database.h"
-#include "data/tbast.h"
+#include "data/lookups.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -126,9 +126,8 @@ int main(int argc, char **argv)
     if (!db)
         return fail(QStringLiteral("无法打开数据库：") + error);
 
-    TBast bast(db.get());
     try {
-        const gen::GenSummary s = gen::generate(bast, o);
+        const gen::GenSummary s = gen::generate(*db, o);
         QTextStream out(stdout);
         out << QStringLiteral("图书 %1 册，期刊 %2 册，读者 %3 人；图书借阅 %4，期刊借阅 %5（未还 %6），续借 %7，充值 %8，预定 %9，挂失记录 %10，注销 %11；未能安排的借阅 %12；用时 %13 秒")
                    .arg(s.bookCopies).arg(s.magazineCopies).arg(s.readers).arg(s.bookLoans).arg(s.magazineLoans)

@@ -1,0 +1,60 @@
+#include "app/hub.h"
+#include "app/hubservices.h"
+#include "app/mainwindow.h"
+#include "catalogue/cataloguecontext.h"
+#include "catalogue/bookeditordialog.h"
+#include "catalogue/magazineeditordialog.h"
+#include "catalogue/publishersdialog.h"
+#include "catalogue/classtreescreen.h"
+
+namespace qandor {
+
+namespace {
+CatalogueContext catalogueContext(Hub &hub, const OperatorRights &rights)
+{
+    CatalogueContext ctx;
+    ctx.database = hub.db();
+    ctx.sink = &hub.messages();
+    ctx.treeFile = hub.g.treeFile;
+    ctx.bookRule = {hub.sysParams.AutoCreateBookNum, hub.sysParams.B_Length};
+    ctx.magazineRule = {hub.sysParams.AutoCreateMagazineNum, hub.sysParams.M_Length};
+    ctx.publisherRight = rights.has(QStringLiteral("出版社信息设置"));
+    ctx.settingsSaved = [&hub] {
+        try {
+            if (Database *db = hub.db())
+                loadSysParameter(*db, hub.sysParams);
+        } catch (const DbError &e) {
+            hub.messages().showDbError(e);
+        }
+    };
+    return ctx;
+}
+} // namespace
+
+void MainWindow::openAddBook()
+{
+    BookEditorDialog editor(catalogueContext(m_hub, m_rights), this);
+    if (editor.startAdd())
+        editor.exec();
+}
+
+void MainWindow::openAddMagazine()
+{
+    MagazineEditorDialog editor(catalogueContext(m_hub, m_rights), this);
+    if (editor.startAdd())
+        editor.exec();
+}
+
+void MainWindow::openClassification()
+{
+    ClassTreeScreen screen(*m_hub.db(), m_hub.messages(), m_hub.g.treeFile, QString(), this);
+    screen.exec();
+}
+
+void MainWindow::openBookConcern()
+{
+    PublishersDialog screen(*m_hub.db(), m_hub.messages(), QString(), true, this);
+    screen.exec();
+}
+
+} // namespace qandor

@@ -1,0 +1,90 @@
+#include "data/lookups.h"
+
+#include <QDate>
+
+namespace qandor {
+
+QStringList stringsBySql(Database &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = db.exec(sql, binds, "stringsBySql");
+    QStringList list;
+    while (q.next())
+        list << q.value(0).toString().trimmed();
+    return list;
+}
+
+QStringList editableList(Database &db, const QString &table, const QString &column)
+{
+    QStringList list = stringsBySql(db, QStringLiteral("select ") + column + QStringLiteral(" from ") + table);
+    list << EditListEntry;
+    return list;
+}
+
+bool fillDistinctList(Database &db, QStringList &list, const QString &table, const QString &column)
+{
+    const QStringList values = stringsBySql(
+        db, QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table + QStringLiteral(" order by 1"));
+    if (values.isEmpty())
+        return false;
+    list = values;
+    return values.size() >= 2;
+}
+
+bool valueExists(Database &db, const QString &table, const QString &column, const QString &value)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+                              + column + QStringLiteral("=?") + db.dialect().limit(1),
+                          {value.trimmed()}, "valueExists");
+    return q.next();
+}
+
+int countRows(Database &db, const QString &table, const QString &column)
+{
+    return db.scalar(QStringLiteral("select ") + db.dialect().countOrZero(column) + QStringLiteral(" as C from ") + table, {},
+                     "countRows")
+        .toInt();
+}
+
+QString nextNumber(Database &db, MessageSink &messages, const QString &table, const QString &orderColumn, int width,
+                   const QString &codeColumn)
+{
+    QString next = QStringLiteral("1");
+    const QString sql = QStringLiteral("select ") + codeColumn + QStringLiteral(" from ") + table
+        + QStringLiteral(" order by ") + orderColumn + QStringLiteral(" desc") + db.dialect().limit(1);
+    bool haveRow = false;
+    QVariant last;
+    try {
+        QSqlQuery q = db.exec(sql, {}, "nextNumber");
+        if (q.next()) {
+            haveRow = true;
+            last = q.value(0);
+        }
+    } catch (const DbError &) {
+        messages.error(QStringLiteral("SQL内容:") + sql.trimmed() + QStringLiteral("参数有误！"));
+    }
+    if (haveRow) {
+        bool ok = false;
+        const qlonglong n = last.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("nextNumber"), sql,
+                          QStringLiteral("“") + last.toString() + QStringLiteral("”不是有效的数字编号"));
+        next = QString::number(n + 1);
+    }
+    while (next.size() < width)
+        next.prepend(QLatin1Char('0'));
+    return next;
+}
+
+QStringList recentYears(int count, int currentYear)
+{
+    if (count <= 0)
+        count = 10;
+    if (currentYear <= 0)
+        currentYear = QDate::currentDate().year();
+    QStringList list;
+    for (int i = 0; i <= count; ++i)
+        list << QString::number(currentYear - i);
+    return list;
+}
+
+} // namespace qandor

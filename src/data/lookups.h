@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/database.h"
+#include "data/messagesink.h"
+
+#include <QStringList>
+
+namespace qandor {
+
+// Small look-ups and pick lists. Table and column names are the program's
+// own, never operator text; values are bound. Errors are thrown as DbError.
+
+// The first column of every row of `sql`, trimmed.
+QStringList stringsBySql(Database &db, const QString &sql, const QVariantList &binds = {});
+// The column's values followed by the entry that opens the list editor.
+QStringList editableList(Database &db, const QString &table, const QString &column);
+inline const QString EditListEntry = QStringLiteral("编辑");
+// The column's distinct values, ordered. True when there are two or more;
+// `list` is replaced only when there is at least one.
+bool fillDistinctList(Database &db, QStringList &list, const QString &table, const QString &column);
+bool valueExists(Database &db, const QString &table, const QString &column, const QString &value);
+int countRows(Database &db, const QString &table, const QString &column);
+// The code after the most recently inserted row's (ordered by
+// `orderColumn`), zero-padded to `width`; "1" padded on an empty table.
+// A code that is not a number throws DbError; a statement the database
+// refuses is reported through `messages` and gives the first number.
+QString nextNumber(Database &db, MessageSink &messages, const QString &table, const QString &orderColumn, int width,
+                   const QString &codeColumn);
+// The current year and the `count` years before it, newest first (count <= 0 means 10).
+QStringList recentYears(int count, int currentYear = 0);
+
+} // namespace qandor
