@@ -5,6 +5,7 @@
 //   qandor-bench --file build/bench-data/small.db --label "SQLite 小"
 //   qandor-bench --server --dbname bench_small --label "PostgreSQL 小"
 #include "data/database.h"
+#include "data/statuswords.h"
 #include "data/schema.h"
 #include "data/lookups.h"
 #include "app/hub.h"
@@ -141,7 +142,6 @@ int run(const Options &o, const QString &label)
 {
     QTextStream out(stdout);
     Harness h(out, o, label);
-    const QString open0 = s("未还");
 
     // Start-up opens its own connection each time. The ISBN conversion is
     // marked done in set.ini, as after the first start of a real desk.
@@ -157,17 +157,17 @@ int run(const Options &o, const QString &label)
     auto db = open(o);
     Database &d = *db;
     const Dialect &dl = d.dialect();
-    const QStringList readers = sample(d, s("select 编号 from 读者资料 where 状态='正常'"), 500, 1);
+    const QStringList readers = sample(d, s("select 编号 from 读者资料 where 状态=") + Status::literal(Status::Card::Normal), 500, 1);
     // Readers who may borrow now: card in order, nothing out, quota left.
-    const QStringList lenders = sample(d, s("select 编号 from 读者资料 where 状态='正常' and (当前可用量>0 or 包租=") + dl.falseValue()
-                                              + s(") and 编号 not in (select 读者编号 from 图书借阅信息 where 状态='未还') "
-                                                  "and 编号 not in (select 读者编号 from 期刊借阅信息 where 状态='未还')"),
+    const QStringList lenders = sample(d, s("select 编号 from 读者资料 where 状态=") + Status::literal(Status::Card::Normal) + QStringLiteral(" and (当前可用量>0 or 包租=") + dl.falseValue()
+                                              + s(") and 编号 not in (select 读者编号 from 图书借阅信息 where 状态=") + Status::literal(Status::Loan::Open) + QStringLiteral(") "
+                                                  "and 编号 not in (select 读者编号 from 期刊借阅信息 where 状态=") + Status::literal(Status::Loan::Open) + QStringLiteral(")"),
                                        500, 8);
-    const QStringList shelf = sample(d, s("select 图书编号 from 图书资料 where 状态='在馆'"), 500, 3);
+    const QStringList shelf = sample(d, s("select 图书编号 from 图书资料 where 状态=") + Status::literal(Status::Copy::OnShelf), 500, 3);
     const QStringList isbns = sample(d, s("select 标准ISBN from 图书资料"), 500, 4);
     const QStringList titles = sample(d, s("select 图书名称 from 图书资料"), 500, 6);
-    const QStringList holders = sample(d, s("select 读者编号 from 图书借阅信息 where 状态='未还' and 读者编号 in "
-                                              "(select 编号 from 读者资料 where 状态='正常')"),
+    const QStringList holders = sample(d, s("select 读者编号 from 图书借阅信息 where 状态=") + Status::literal(Status::Loan::Open) + QStringLiteral(" and 读者编号 in "
+                                              "(select 编号 from 读者资料 where 状态=") + Status::literal(Status::Card::Normal) + QStringLiteral(")"),
                                        500, 7);
     const qint64 minId = d.scalar(s("select min(ID) from 图书借阅信息")).toLongLong();
     const qint64 maxId = d.scalar(s("select max(ID) from 图书借阅信息")).toLongLong();
@@ -230,7 +230,7 @@ int run(const Options &o, const QString &label)
     h.measure(s("借阅列表总行数（页数）"), [&](int) { d.scalar(s("select count(*) from 图书借阅信息")); }, 30);
     h.measure(s("今日未还超期列表"), [&](int) {
         QSqlQuery q = d.exec(s("select ID,读者编号,姓名,图书编号,图书名称,借出日期,应还日期 from 图书借阅信息 where 状态=? and 应还日期<?"),
-                             {open0, o.today});
+                             {Status::Loan::Open, o.today});
         drain(q);
     }, 30);
     return 0;

@@ -1,4 +1,5 @@
 #include "app/housekeeping.h"
+#include "data/statuswords.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
 #include "data/schema.h"
@@ -125,17 +126,17 @@ void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
 
 int expireReaders(Database &db, const QDate &today)
 {
-    const QString expired = QStringLiteral("过期");
+    const QString expired = Status::Card::Expired;
     Transaction tx(db);
     // Readers already expired are left alone: the result is the same, and
     // a start no longer rewrites every expired card of the library.
     const int n = db.execAffected(QStringLiteral("update 读者资料 set 状态=? where ((有效期限制=? and 截止日期<=?) or (包租=? and 当前可用量<=0))"
                                                  " and (状态 is null or 状态<>?)"),
-                                  {expired, QStringLiteral("有"), today, true, expired}, "ExpireReaders");
+                                  {expired, Status::Validity::Limited, today, true, expired}, "ExpireReaders");
     db.exec(db.dialect().joinedUpdate(QStringLiteral("包租充值"), QStringLiteral("状态=?"), QStringLiteral("读者资料"),
                                       QStringLiteral("(包租充值.读者编号=读者资料.编号) and (读者资料.包租=?) and (读者资料.状态=?) "
                                                      "and (包租充值.状态=?)")),
-            {QStringLiteral("失效"), true, expired, QStringLiteral("有效")}, "ExpireReaders");
+            {Status::TopUp::Void, true, expired, Status::TopUp::Valid}, "ExpireReaders");
     tx.commit();
     return n;
 }
@@ -152,12 +153,12 @@ int expireReservations(Database &db, const QDate &serverDate)
     {
         // Reservations expired at an earlier start need nothing more.
         QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and (状态 is null or 状态<>?) order by id"),
-                              {cutoff, QStringLiteral("失效")}, "ExpireReservations");
+                              {cutoff, Status::Reservation::Void}, "ExpireReservations");
         while (q.next())
             rows.push_back({q.value(0), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString()});
     }
-    const QString valid = QStringLiteral("有效");
-    const QVariantList shelfBinds{QStringLiteral("在馆"), QStringLiteral("预定")};
+    const QString valid = Status::Reservation::Valid;
+    const QVariantList shelfBinds{Status::Copy::OnShelf, Status::Copy::Reserved};
     for (const Row &r : rows) {
         if (r.kind == QStringLiteral("图书") && r.status == valid)
             db.exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=? and 状态=?"), {shelfBinds[0], r.itemNum, shelfBinds[1]},
@@ -165,7 +166,7 @@ int expireReservations(Database &db, const QDate &serverDate)
         else if (r.kind == QStringLiteral("期刊") && r.status == valid)
             db.exec(QStringLiteral("update 期刊资料 set 状态=? where 期刊编号=? and 状态=?"), {shelfBinds[0], r.itemNum, shelfBinds[1]},
                     "ExpireReservations");
-        db.exec(QStringLiteral("update 预定记录 set 状态=? where id=?"), {QStringLiteral("失效"), r.id}, "ExpireReservations");
+        db.exec(QStringLiteral("update 预定记录 set 状态=? where id=?"), {Status::Reservation::Void, r.id}, "ExpireReservations");
     }
     tx.commit();
     return int(rows.size());

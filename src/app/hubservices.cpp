@@ -1,4 +1,5 @@
 #include "app/hubservices.h"
+#include "data/statuswords.h"
 #include "circulation/loancharges.h"
 #include "data/gbk.h"
 
@@ -13,7 +14,7 @@
 namespace qandor {
 
 namespace {
-const QString Open = QStringLiteral("未还");
+const QString Open = Status::Loan::Open;
 }
 
 void loadSysParameter(Database &db, SysParams &p)
@@ -53,7 +54,7 @@ int loanCount(Database &db, const QString &table, const QString &readerNum)
 {
     return db.scalar(QStringLiteral("select ") + db.dialect().countOrZero(QStringLiteral("id")) + QStringLiteral(" as 已借数量 from ")
                          + table + QStringLiteral(" where 状态=? and 读者编号=?"),
-                     {Open, readerNum.trimmed()}, "LoanCount")
+                     {Status::Loan::Open, readerNum.trimmed()}, "LoanCount")
         .toInt();
 }
 
@@ -65,7 +66,7 @@ bool holder(Database &db, const QString &table, const QString &column, const QSt
         return false;
     QSqlQuery q = db.exec(QStringLiteral("select 读者编号 from ") + table + QStringLiteral(" where 状态=? and ") + column
                               + QStringLiteral("=?") + db.dialect().limit(1),
-                          {Open, n}, "Holder");
+                          {Status::Loan::Open, n}, "Holder");
     if (!q.next())
         return false;
     readerNum = q.value(0).toString().trimmed();

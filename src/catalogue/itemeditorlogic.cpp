@@ -1,4 +1,5 @@
 #include "catalogue/itemeditorlogic.h"
+#include "data/statuswords.h"
 
 namespace qandor {
 
@@ -150,7 +151,7 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
                 values << EditorRecords::toDb(c, r.value(c));
             taken = EditorRecords::text(r, m_table.numCol);
             if (m_addMode) {
-                values << QStringLiteral("在馆") << 0;
+                values << Status::Copy::OnShelf << 0;
                 m_savedIds << db.insertReturningId(QStringLiteral("insert into ") + m_table.table + QStringLiteral(" (")
                                                        + dbCols + QStringLiteral(",状态,借出次数) values (")
                                                        + QStringLiteral("?,").repeated(cols.size() + 1) + QStringLiteral("?)"),

@@ -1,13 +1,9 @@
 #include "circulation/cardactions.h"
+#include "data/statuswords.h"
 
 #include <QSqlQuery>
 
 namespace qandor {
-
-namespace {
-const QString Lost = QStringLiteral("挂失");
-const QString Cancelled = QStringLiteral("注销");
-} // namespace
 
 void CardDeskBase::reset()
 {
@@ -101,7 +97,7 @@ void CardLossDesk::reset()
 
 QString CardLossDesk::refusalFor(const CardReader &r) const
 {
-    if (r.status == DeskSql::CardNormal || r.status == Lost)
+    if (r.status == Status::Card::Normal || r.status == Status::Card::Lost)
         return {};
     return QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者的借书证处于[") + r.status
         + QStringLiteral("]状态，不能进行挂失或者解除挂失的操作！");
@@ -111,11 +107,11 @@ DeskOutcome CardLossDesk::applyStatusRule(Operation clicked)
 {
     DeskOutcome o = DeskOutcome::success();
     const QString status = m_reader ? m_reader->status : QString();
-    if (status == DeskSql::CardNormal) {
+    if (status == Status::Card::Normal) {
         if (clicked == Operation::Recovery)
             o = say(QStringLiteral("当前读者借书证处于[正常]状态，只能进行挂失操作！"), MessageKind::Warning);
         m_op = Operation::Loss;
-    } else if (status == Lost) {
+    } else if (status == Status::Card::Lost) {
         if (clicked == Operation::Loss)
             o = say(QStringLiteral("当前读者借书证处于[挂失]状态，只能进行解除挂失操作！"), MessageKind::Warning);
         m_op = Operation::Recovery;
@@ -137,9 +133,9 @@ DeskOutcome CardLossDesk::apply()
     if (m_op == Operation::None)
         return DeskOutcome{};
     const bool loss = m_op == Operation::Loss;
-    const QString operation = loss ? Lost : QStringLiteral("解除挂失");
-    const QString from = loss ? DeskSql::CardNormal : Lost;
-    const QString to = loss ? Lost : DeskSql::CardNormal;
+    const QString operation = loss ? Status::Card::Lost : QStringLiteral("解除挂失");
+    const QString from = loss ? Status::Card::Normal : Status::Card::Lost;
+    const QString to = loss ? Status::Card::Lost : Status::Card::Normal;
     const CardReader r = *m_reader;
     return changeCard({QStringLiteral("是否确定对编号为[") + r.number + QStringLiteral("]的读者进行借书证") + operation
                            + QStringLiteral("操作？"),
@@ -171,7 +167,7 @@ void CardCancelDesk::reset()
 
 QString CardCancelDesk::refusalFor(const CardReader &r) const
 {
-    if (r.status != Cancelled)
+    if (r.status != Status::Card::Cancelled)
         return {};
     return QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者的借书证处于[") + r.status
         + QStringLiteral("]状态，不能再次进行注销的操作！");
@@ -185,7 +181,7 @@ DeskOutcome CardCancelDesk::apply()
     return changeCard({QStringLiteral("是否确定对编号为[") + r.number + QStringLiteral("]的读者进行借书证注销操作？"),
                        // A card is cancelled (and its deposit refunded) once only.
                        QStringLiteral("update 读者资料 set 状态=? where 编号=? and (状态 is null or 状态<>?)"),
-                       {Cancelled, r.number, Cancelled},
+                       {Status::Card::Cancelled, r.number, Status::Card::Cancelled},
                        "CardCancelDesk::status",
                        [&] {
                            return QString(QStringLiteral("当前编号为[") + r.number

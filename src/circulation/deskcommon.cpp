@@ -1,4 +1,5 @@
 #include "circulation/deskcommon.h"
+#include "data/statuswords.h"
 
 #include <QSqlQuery>
 
@@ -9,7 +10,7 @@ namespace DeskSql {
 int bookLoanCount(Database &db, const QString &readerNum)
 {
     return db.scalar(QStringLiteral("select count(id) from 图书借阅信息 where 状态=? and 读者编号=?"),
-                     {Open, readerNum.trimmed()}, "DeskSql::bookLoanCount")
+                     {Status::Loan::Open, readerNum.trimmed()}, "DeskSql::bookLoanCount")
         .toInt();
 }
 
@@ -18,7 +19,7 @@ QString bookHolder(Database &db, const QString &bookNum)
     const QString num = bookNum.trimmed();
     if (num.isEmpty())
         return {};
-    return db.scalar(QStringLiteral("select 读者编号 from 图书借阅信息 where 状态=? and 图书编号=?"), {Open, num},
+    return db.scalar(QStringLiteral("select 读者编号 from 图书借阅信息 where 状态=? and 图书编号=?"), {Status::Loan::Open, num},
                      "DeskSql::bookHolder")
         .toString()
         .trimmed();
@@ -26,7 +27,7 @@ QString bookHolder(Database &db, const QString &bookNum)
 
 QString openBookLoansSql()
 {
-    return QStringLiteral("select id,图书编号,图书名称,分类名,借出日期,应还日期 from 图书借阅信息 where 状态='未还' and 读者编号=?");
+    return QStringLiteral("select id,图书编号,图书名称,分类名,借出日期,应还日期 from 图书借阅信息 where 状态=") + Status::literal(Status::Loan::Open) + QStringLiteral(" and 读者编号=?");
 }
 
 QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum)
@@ -104,7 +105,7 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
                            DeskFocus::BookNum, true);
             }
         }
-        QSqlQuery q = db().exec(sql, {DeskSql::Open, readerNum}, where);
+        QSqlQuery q = db().exec(sql, {Status::Loan::Open, readerNum}, where);
         LoanReader r;
         int found = 0;
         while (q.next()) {

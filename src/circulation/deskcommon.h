@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/statuswords.h"
 #include "data/money.h"
 #include "data/lookups.h"
 
@@ -47,11 +48,6 @@ struct DeskOutcome {
 // tables have indexes on (reader, status) and (item, status).
 namespace DeskSql {
 
-inline const QString Open = QStringLiteral("未还");
-inline const QString Returned = QStringLiteral("已还");
-inline const QString Lent = QStringLiteral("借出");
-inline const QString OnShelf = QStringLiteral("在馆");
-inline const QString CardNormal = QStringLiteral("正常");
 
 // Open book loans of a reader.
 int bookLoanCount(Database &db, const QString &readerNum);

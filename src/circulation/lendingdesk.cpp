@@ -1,4 +1,5 @@
 #include "circulation/lendingdesk.h"
+#include "data/statuswords.h"
 #include "circulation/loancharges.h"
 
 #include <QSqlQuery>
@@ -51,7 +52,7 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
                        DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
-        if (status != DeskSql::CardNormal) {
+        if (status != Status::Card::Normal) {
             reset();
             return say(cardRefusal(number, status), MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
@@ -73,7 +74,7 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
 
         QStringList reserved;
         QSqlQuery res = db().exec(QStringLiteral("select 书籍编号 from 预定记录 where 读者编号=? and 状态=? and 类型=? order by id"),
-                                  {number, QStringLiteral("有效"), QStringLiteral("图书")}, "LendingDesk::reservations");
+                                  {number, Status::Reservation::Valid, QStringLiteral("图书")}, "LendingDesk::reservations");
         while (res.next())
             reserved << res.value(0).toString();
         res.finish();
@@ -159,7 +160,7 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
 
 DeskOutcome LendingDesk::addBookToList(const BookCandidate &book)
 {
-    if (book.status.trimmed() == DeskSql::Lent)
+    if (book.status.trimmed() == Status::Copy::Lent)
         return say(QStringLiteral("本书已借出！"), MessageKind::Warning);
     const QString number = book.number.trimmed();
     for (const PendingBook &p : std::as_const(m_pending))
@@ -249,7 +250,7 @@ LendOutcome LendingDesk::lendBooks()
                            "当前可用量=case when 包租=") + T + QStringLiteral(" then 当前可用量-? else 当前可用量 end,"
                            "当前已用量=case when 包租=") + T + QStringLiteral(" then 当前已用量+? else 当前已用量 end "
                            "where 编号=? and 状态=?"),
-            {n, n, n, r.number, DeskSql::CardNormal}, "LendingDesk::claimReader");
+            {n, n, n, r.number, Status::Card::Normal}, "LendingDesk::claimReader");
         if (claimed != 1) {
             const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {r.number});
             if (!status.isValid())
@@ -278,7 +279,7 @@ LendOutcome LendingDesk::lendBooks()
             // The copy is claimed only while no other desk has it out.
             const int got = db().execAffected(QStringLiteral("update 图书资料 set 状态=?,借出次数=coalesce(借出次数,0)+1 "
                                                              "where 图书编号=? and (状态 is null or 状态<>?)"),
-                                              {DeskSql::Lent, b.number, DeskSql::Lent}, "LendingDesk::claimBook");
+                                              {Status::Copy::Lent, b.number, Status::Copy::Lent}, "LendingDesk::claimBook");
             if (got != 1 || !DeskSql::bookHolder(db(), b.number).isEmpty()) {
                 const bool exists = db().scalar(QStringLiteral("select id from 图书资料 where 图书编号=?"), {b.number}).isValid();
                 const QString text = exists
@@ -290,22 +291,22 @@ LendOutcome LendingDesk::lendBooks()
             }
             db().exec(QStringLiteral("insert into 图书借阅信息 (状态,读者类型,读者编号,姓名,性别,图书编号,图书名称,标准ISBN,分类名,"
                                      "借出日期,应还日期,操作员) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                      {DeskSql::Open, r.type, r.number, r.name, r.sex, b.number, b.title, b.isbn, b.className, b.lendDate,
+                      {Status::Loan::Open, r.type, r.number, r.name, r.sex, b.number, b.title, b.isbn, b.className, b.lendDate,
                        b.dueDate, operatorName()},
                       "LendingDesk::insertLoan");
         }
 
         if (prepaidReader)
             db().exec(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=已用量+? where 读者编号=? and 状态=?"),
-                      {n, n, r.number, QStringLiteral("有效")}, "LendingDesk::useQuota");
+                      {n, n, r.number, Status::TopUp::Valid}, "LendingDesk::useQuota");
         db().exec(QStringLiteral("update 读者资料 set 状态=? where 编号=? and 包租=") + T + QStringLiteral(" and 当前可用量<=0"),
-                  {QStringLiteral("过期"), r.number}, "LendingDesk::quotaUsedUp");
+                  {Status::Card::Expired, r.number}, "LendingDesk::quotaUsedUp");
         // Like the start-up sweep: every expired prepaid reader's top-ups lapse.
         db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号 in "
                                  "(select 编号 from 读者资料 where 包租=") + T + QStringLiteral(" and 状态=?)"),
-                  {QStringLiteral("失效"), QStringLiteral("有效"), QStringLiteral("过期")}, "LendingDesk::voidTopUps");
+                  {Status::TopUp::Void, Status::TopUp::Valid, Status::Card::Expired}, "LendingDesk::voidTopUps");
         db().exec(QStringLiteral("update 预定记录 set 状态=? where 读者编号=? and 状态=? and 类型=?"),
-                  {QStringLiteral("生效"), r.number, QStringLiteral("有效"), QStringLiteral("图书")},
+                  {Status::Reservation::Fulfilled, r.number, Status::Reservation::Valid, QStringLiteral("图书")},
                   "LendingDesk::fulfilReservations");
         return {};
     };

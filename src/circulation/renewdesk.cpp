@@ -1,4 +1,5 @@
 #include "circulation/renewdesk.h"
+#include "data/statuswords.h"
 
 #include <QSqlQuery>
 
@@ -117,7 +118,7 @@ RenewOutcome RenewDesk::renewBooks()
             // The loan row is the lock: a second desk renewing the same book
             // waits here and then finds today's renewal record.
             const int moved = db().execAffected(QStringLiteral("update 图书借阅信息 set 应还日期=? where id=? and 状态=?"),
-                                                {newDue, r.id, DeskSql::Open}, "RenewDesk::moveDue");
+                                                {newDue, r.id, Status::Loan::Open}, "RenewDesk::moveDue");
             if (moved != 1)
                 refusal = QStringLiteral("编号为[") + r.bookNum + QStringLiteral("]的图书已经归还，本次续借操作没有执行，请重新调出读者的借阅信息！");
             else if (renewedToday(r.bookNum))

@@ -1,4 +1,5 @@
 #include "circulation/returndesk.h"
+#include "data/statuswords.h"
 
 #include <QSqlQuery>
 
@@ -103,15 +104,15 @@ ReturnOutcome ReturnDesk::returnBooks()
             const int closed = db().execAffected(
                 QStringLiteral("update 图书借阅信息 set 状态=?,实还日期=?,借阅天数=?,借阅租金=?,超期天数=?,超期罚金=?,操作员=? "
                                "where id=? and 状态=?"),
-                {DeskSql::Returned, day, r.charges.shownDays, QVariant::fromValue(r.charges.rent), r.charges.overdueDays,
-                 QVariant::fromValue(r.charges.fine), operatorName(), r.id, DeskSql::Open},
+                {Status::Loan::Returned, day, r.charges.shownDays, QVariant::fromValue(r.charges.rent), r.charges.overdueDays,
+                 QVariant::fromValue(r.charges.fine), operatorName(), r.id, Status::Loan::Open},
                 "ReturnDesk::closeLoan");
             if (closed != 1) {
                 refusal = QStringLiteral("编号为[") + r.bookNum + QStringLiteral("]的图书已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！");
                 out.refusedBook = r.bookNum;
                 break;
             }
-            db().exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=?"), {DeskSql::OnShelf, r.bookNum},
+            db().exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=?"), {Status::Copy::OnShelf, r.bookNum},
                       "ReturnDesk::shelveBook");
         }
         if (refusal.isEmpty())

@@ -1,4 +1,5 @@
 #include "circulation/topupdesk.h"
+#include "data/statuswords.h"
 
 #include <QSqlQuery>
 
@@ -45,7 +46,7 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
                        DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
-        if (status == DeskSql::CardNormal) {
+        if (status == Status::Card::Normal) {
             reset();
             return say(QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者的借书证处于[") + status
                            + QStringLiteral("]状态，无需充值！"),
@@ -93,7 +94,7 @@ TopUpOutcome TopUpDesk::topUp()
         const int claimed = db().execAffected(
             QStringLiteral("update 读者资料 set 截止日期=?,当前包租量=?,当前可用量=?,当前已用量=0,包租=")
                 + dialect().trueValue() + QStringLiteral(",状态=? where 编号=? and 状态<>?"),
-            {m_lose, r.quota, r.quota, DeskSql::CardNormal, r.number, DeskSql::CardNormal}, "TopUpDesk::reader");
+            {m_lose, r.quota, r.quota, Status::Card::Normal, r.number, Status::Card::Normal}, "TopUpDesk::reader");
         if (claimed != 1) {
             const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {r.number});
             refusal = !status.isValid() ? QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！")
@@ -103,7 +104,7 @@ TopUpOutcome TopUpDesk::topUp()
             out.recordId = db().insertReturningId(
             QStringLiteral("insert into 包租充值 (状态,读者编号,姓名,性别,读者类型,充值日期,充值金额,包租量,可用量,已用量,生效日期,失效日期,"
                            "备注,操作员) values (?,?,?,?,?,?,?,?,?,0,?,?,?,?)"),
-            {QStringLiteral("有效"), r.number, r.name, r.sex, r.type, today(), QVariant::fromValue(m_amount), r.quota, r.quota,
+            {Status::TopUp::Valid, r.number, r.name, r.sex, r.type, today(), QVariant::fromValue(m_amount), r.quota, r.quota,
              m_active, m_lose, m_memo, operatorName()});
             tx.commit();
         }

@@ -1,4 +1,5 @@
 #include "readers/readerbook.h"
+#include "data/statuswords.h"
 #include "readers/readerrows.h"
 
 #include <QSqlQuery>
@@ -7,8 +8,6 @@
 namespace qandor {
 
 namespace {
-const QString Normal = QStringLiteral("正常");
-
 QVariant dateOrNull(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()); }
 QVariant textOrNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
 } // namespace
@@ -23,13 +22,13 @@ void applyTypeTerms(Reader &r, const std::optional<ReaderType> &type, const QDat
 {
     if (!type) {
         r.deposit = Money();
-        r.limitFlag = QStringLiteral("无");
+        r.limitFlag = Status::Validity::Unlimited;
         r.endDay = QDate();
         return;
     }
     r.deposit = type->deposit;
     r.limitFlag = type->limitFlag;
-    if (type->limitFlag == QStringLiteral("有") && type->months >= 1)
+    if (type->limitFlag == Status::Validity::Limited && type->months >= 1)
         r.endDay = readerValidityEnd(base, type->months);
     else
         r.endDay = QDate();
@@ -39,18 +38,18 @@ QString statusOnSave(const QString &current, const QString &limitFlag, const QDa
                      bool readerPrepaid, bool typePrepaid)
 {
     QString status = current;
-    const bool unlimited = limitFlag.trimmed() == QStringLiteral("无");
-    if (current != QStringLiteral("过期")) {
+    const bool unlimited = limitFlag.trimmed() == Status::Validity::Unlimited;
+    if (current != Status::Card::Expired) {
         if (unlimited)
-            status = Normal;
+            status = Status::Card::Normal;
     } else if (endDay.isValid() && today <= endDay && !readerPrepaid) {
-        status = Normal;
+        status = Status::Card::Normal;
     } else if (unlimited) {
-        status = Normal;
+        status = Status::Card::Normal;
     }
     // A prepaid type's reader without a quota waits for the first top-up.
     if (!readerPrepaid && typePrepaid)
-        status = QStringLiteral("等待");
+        status = Status::Card::Waiting;
     return status;
 }
 
@@ -74,7 +73,7 @@ Reader ReaderBook::newReader()
     Reader r;
     if (const auto n = proposeNumber())
         r.number = *n;
-    r.status = Normal;
+    r.status = Status::Card::Normal;
     r.createDay = today();
     return r;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/itemnumbering.h"
+#include "data/statuswords.h"
 #include "data/money.h"
 #include "data/lookups.h"
 #include "readers/readertypes.h"
@@ -13,10 +14,10 @@ namespace qandor {
 // One row of 读者资料 as the reader editor sees it.
 struct Reader {
     qint64 id = 0;            // 0 while not saved
-    QString status = QStringLiteral("正常");
+    QString status = Status::Card::Normal;
     QString number, name, sex, type;
     Money deposit;
-    QString limitFlag = QStringLiteral("无");
+    QString limitFlag = Status::Validity::Unlimited;
     QDate endDay, birthDay, createDay;
     QString department, tel, email, address, memo;
     QByteArray photo;         // JPEG; empty: none

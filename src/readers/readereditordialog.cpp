@@ -1,4 +1,5 @@
 #include "readers/readereditordialog.h"
+#include "data/statuswords.h"
 #include "readers/readerwidgets.h"
 #include "readers/photocapturedialog.h"
 #include "reports/choicelisteditordialog.h"
@@ -60,7 +61,7 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     m_type = combo(group, "R_Type", true);
     m_deposit = new MoneyEdit(group);
     m_deposit->setObjectName(QStringLiteral("R_foregift"));
-    m_limitFlag = combo(group, "R_LimitFlag", false, {QStringLiteral("无"), QStringLiteral("有")});
+    m_limitFlag = combo(group, "R_LimitFlag", false, {Status::Validity::Unlimited, Status::Validity::Limited});
     m_endDay = new NullableDateEdit(group);
     m_endDay->setObjectName(QStringLiteral("R_EndDay"));
     m_birthDay = new NullableDateEdit(group);
@@ -167,7 +168,7 @@ void ReaderEditorDialog::showReader(const Reader &r)
     m_type->setCurrentIndex(m_type->findText(r.type));
     m_type->setEditText(r.type);
     m_deposit->setMoney(r.deposit);
-    m_limitFlag->setCurrentIndex(r.limitFlag == QStringLiteral("有") ? 1 : 0);
+    m_limitFlag->setCurrentIndex(r.limitFlag == Status::Validity::Limited ? 1 : 0);
     m_endDay->setNullableDate(r.endDay);
     m_birthDay->setNullableDate(r.birthDay);
     m_part->setCurrentIndex(-1);
@@ -224,7 +225,7 @@ void ReaderEditorDialog::typeLeft()
         return;
     m_book.applyType(r);
     m_deposit->setMoney(r.deposit);
-    m_limitFlag->setCurrentIndex(r.limitFlag == QStringLiteral("有") ? 1 : 0);
+    m_limitFlag->setCurrentIndex(r.limitFlag == Status::Validity::Limited ? 1 : 0);
     m_endDay->setNullableDate(r.endDay);
 }
 

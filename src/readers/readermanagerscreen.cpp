@@ -1,4 +1,5 @@
 #include "readers/readermanagerscreen.h"
+#include "data/statuswords.h"
 #include "readers/readereditordialog.h"
 #include "reports/columnchooserdialog.h"
 #include "reports/gridcolumns.h"
@@ -40,10 +41,10 @@ GridColumn col(const char *field, CellFormat f = CellFormat::Text, const char *u
 QColor statusColor(const QVariant &v)
 {
     // 正常, 过期, 挂失, 注销: green, blue, red, maroon; any other word black.
-    static const QList<std::pair<QString, QColor>> colours = {{QStringLiteral("正常"), QColor(0, 128, 0)},
-                                                                {QStringLiteral("过期"), QColor(0, 0, 255)},
-                                                                {QStringLiteral("挂失"), QColor(255, 0, 0)},
-                                                                {QStringLiteral("注销"), QColor(128, 0, 0)}};
+    static const QList<std::pair<QString, QColor>> colours = {{Status::Card::Normal, QColor(0, 128, 0)},
+                                                                {Status::Card::Expired, QColor(0, 0, 255)},
+                                                                {Status::Card::Lost, QColor(255, 0, 0)},
+                                                                {Status::Card::Cancelled, QColor(128, 0, 0)}};
     const QString s = v.toString().trimmed();
     for (const auto &[word, colour] : colours)
         if (s == word)

@@ -1,13 +1,14 @@
 #include "readers/readerrows.h"
+#include "data/statuswords.h"
 
 namespace qandor::ReaderRows {
 
 int openLoans(Database &db, const QString &column, const QVariant &value, const char *where)
 {
-    return db.scalar(QStringLiteral("select count(*) from 图书借阅信息 where ") + column + QStringLiteral("=? and 状态='未还'"),
+    return db.scalar(QStringLiteral("select count(*) from 图书借阅信息 where ") + column + QStringLiteral("=? and 状态=") + Status::literal(Status::Loan::Open),
                      {value}, where)
                .toInt()
-        + db.scalar(QStringLiteral("select count(*) from 期刊借阅信息 where ") + column + QStringLiteral("=? and 状态='未还'"),
+        + db.scalar(QStringLiteral("select count(*) from 期刊借阅信息 where ") + column + QStringLiteral("=? and 状态=") + Status::literal(Status::Loan::Open),
                     {value}, where)
               .toInt();
 }

@@ -1,4 +1,5 @@
 #include "readers/readertypeeditordialog.h"
+#include "data/statuswords.h"
 #include "readers/readerwidgets.h"
 
 #include <QCheckBox>
@@ -152,7 +153,7 @@ ReaderTypeEditorDialog::ReaderTypeEditorDialog(Database &db, MessageSink &messag
         m_fixedNum->setValue(m_type.prepaidQuota);
     }
     const QString flag = m_limitFlag->currentText().trimmed();
-    if (ReaderTypeBook::limitItems().contains(m_limitFlag->currentText()) && flag != QStringLiteral("无")) {
+    if (ReaderTypeBook::limitItems().contains(m_limitFlag->currentText()) && flag != Status::Validity::Unlimited) {
         m_timeLimit->setEnabled(true);
     } else {
         m_timeLimit->setValue(0);
@@ -163,7 +164,7 @@ ReaderTypeEditorDialog::ReaderTypeEditorDialog(Database &db, MessageSink &messag
 
 void ReaderTypeEditorDialog::limitFlagChanged()
 {
-    if (m_limitFlag->currentText().trimmed() == QStringLiteral("有")) {
+    if (m_limitFlag->currentText().trimmed() == Status::Validity::Limited) {
         m_timeLimit->setEnabled(true);
     } else {
         m_timeLimit->setValue(0);
@@ -174,7 +175,7 @@ void ReaderTypeEditorDialog::limitFlagChanged()
 void ReaderTypeEditorDialog::prepaidToggled(bool on)
 {
     if (on) {
-        m_limitFlag->setCurrentText(QStringLiteral("有"));
+        m_limitFlag->setCurrentText(Status::Validity::Limited);
         m_limitFlag->setEnabled(false);
         m_fixedRent->setEnabled(true);
         m_fixedNum->setEnabled(true);
@@ -184,12 +185,12 @@ void ReaderTypeEditorDialog::prepaidToggled(bool on)
     }
     m_limitFlag->setEnabled(true);
     if (m_adding) {
-        m_limitFlag->setCurrentText(QStringLiteral("无"));
+        m_limitFlag->setCurrentText(Status::Validity::Unlimited);
         m_timeLimit->setValue(0);
         m_timeLimit->setEnabled(false);
     } else {
         m_limitFlag->setCurrentText(m_originalLimit);
-        m_timeLimit->setEnabled(m_originalLimit.trimmed() == QStringLiteral("有"));
+        m_timeLimit->setEnabled(m_originalLimit.trimmed() == Status::Validity::Limited);
     }
     m_limitFlag->setFocus();
     m_fixedRent->setMoney(Money());

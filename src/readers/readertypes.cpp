@@ -1,4 +1,5 @@
 #include "readers/readertypes.h"
+#include "data/statuswords.h"
 #include "readers/readerrows.h"
 
 #include <QSqlQuery>
@@ -79,7 +80,7 @@ std::optional<TypeCheckFailure> ReaderTypeBook::check(const ReaderType &t, bool 
     if (!limitItems().contains(t.limitFlag))
         return TypeCheckFailure{QStringLiteral("有效期限限制数据输入不合法,您可以直接从下拉框中选择相应数据!"),
                                 QStringLiteral("LimitFlag")};
-    if (t.limitFlag == QStringLiteral("有") && t.months <= 0)
+    if (t.limitFlag == Status::Validity::Limited && t.months <= 0)
         return TypeCheckFailure{QStringLiteral("当前有效期不能为零或者小于零的值，请检查有效期值是否合法!"),
                                 QStringLiteral("TimeLimit")};
     if (t.prepaid && t.prepaidPrice <= Money())
@@ -100,7 +101,7 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
             return false;
         }
         t.name = t.name.trimmed();
-        if (t.limitFlag == QStringLiteral("无"))
+        if (t.limitFlag == Status::Validity::Unlimited)
             t.months = 0;
         const QVariantList values{t.name,          money(t.deposit),      t.bookCount,          t.bookDays,
                                   money(t.bookRent), money(t.bookFine),   t.magazineCount,      t.magazineDays,
@@ -131,9 +132,9 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
             if (t.name != originalName.trimmed()) {
                 const QVariantList rename{t.name, originalName.trimmed()};
                 db.exec(QStringLiteral("update 读者资料 set 类型=? where 类型=?"), rename, "ReaderTypeBook::rename");
-                db.exec(QStringLiteral("update 图书借阅信息 set 读者类型=? where 读者类型=? and 状态='未还'"), rename,
+                db.exec(QStringLiteral("update 图书借阅信息 set 读者类型=? where 读者类型=? and 状态=") + Status::literal(Status::Loan::Open), rename,
                         "ReaderTypeBook::rename");
-                db.exec(QStringLiteral("update 期刊借阅信息 set 读者类型=? where 读者类型=? and 状态='未还'"), rename,
+                db.exec(QStringLiteral("update 期刊借阅信息 set 读者类型=? where 读者类型=? and 状态=") + Status::literal(Status::Loan::Open), rename,
                         "ReaderTypeBook::rename");
             }
         }

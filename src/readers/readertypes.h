@@ -1,5 +1,6 @@
 #pragma once
 #include "data/money.h"
+#include "data/statuswords.h"
 #include "data/lookups.h"
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ struct ReaderType {
     int magazineDays = 0;     // 期刊可借天数
     Money magazineRent;       // 期刊每日租金
     Money magazineFine;       // 期刊超期罚金
-    QString limitFlag = QStringLiteral("无"); // 期限限制: "无" or "有"
+    QString limitFlag = Status::Validity::Unlimited; // 期限限制: "无" or "有"
     int months = 0;           // 有效期限
     bool prepaid = false;     // 包租
     Money prepaidPrice;       // 包租金
@@ -42,7 +43,7 @@ public:
     explicit ReaderTypeBook(Database &db, MessageSink &messages) : m_db(db), m_messages(messages) {}
 
     static QString listSql() { return QStringLiteral("select * from 读者类型 order by 图书可借数量 desc "); }
-    static QStringList limitItems() { return {QStringLiteral("无"), QStringLiteral("有")}; }
+    static QStringList limitItems() { return {Status::Validity::Unlimited, Status::Validity::Limited}; }
 
     // Every type in list order; empty (after showing the error) on failure.
     QList<ReaderType> loadAll();

@@ -1,4 +1,5 @@
 #include "gen/generator.h"
+#include "data/statuswords.h"
 #include "gen/bulkload.h"
 #include "gen/isbn.h"
 
@@ -379,7 +380,7 @@ private:
 
     struct Reservation {
         int reader, copy, kind, day;
-        const char *status;
+        const QString *status;
     };
     std::vector<Reservation> m_reservations;
 
@@ -578,9 +579,9 @@ void Builder::buildReaders()
         // Cards issued from a year before the history starts up to yesterday,
         // numbered in issue order.
         r.issueDay = int(m_start - 365 + (i * (m_today - 1 - (m_start - 365))) / std::max<qint64>(1, m_o.readers));
-        if (!t.prepaid && u(t.limit) == QStringLiteral("有"))
+        if (!t.prepaid && u(t.limit) == Status::Validity::Limited)
             r.expiryDay = monthsLater(r.issueDay, t.months);
-        if (!t.prepaid && u(t.limit) == QStringLiteral("无")) {
+        if (!t.prepaid && u(t.limit) == Status::Validity::Unlimited) {
             const double roll2 = m_rng.real();
             if (roll2 < 0.01) { // card reported lost recently and not found yet
                 r.lostFrom = int(m_today - m_rng.below(60));
@@ -694,7 +695,7 @@ void Builder::simulateLoans()
     const qint64 span = m_today - m_start + 1;
     const bool haveMagazines = !m_magTitle.empty();
     const QVariant nullDate(QMetaType(QMetaType::QDate));
-    const QString open = QStringLiteral("未还"), back = QStringLiteral("已还");
+    const QString open = Status::Loan::Open, back = Status::Loan::Returned;
 
     for (qint64 i = 0; i < m_o.loans; ++i) {
         progress("借阅记录", i + 1, m_o.loans);
@@ -821,7 +822,7 @@ void Builder::simulateLoans()
         // Once more than three days old, the daily start-up sweep has marked it "失效".
         if (m_rng.chance(0.01)) {
             const int made = day - int(m_rng.below(3));
-            m_reservations.push_back({ri, copy, kind, made, made < m_today - 3 ? "失效" : "生效"});
+            m_reservations.push_back({ri, copy, kind, made, made < m_today - 3 ? &Status::Reservation::Void : &Status::Reservation::Fulfilled});
         }
     }
     bookLoans->finish();
@@ -846,7 +847,7 @@ void Builder::finishReaders()
     const qint64 lapsed = m_o.loans / 200;
     for (qint64 i = 0; i < lapsed && !m_readers.empty() && !m_copyTitle.empty(); ++i)
         m_reservations.push_back({int(m_rng.below(m_readers.size())), int(m_rng.below(m_copyTitle.size())), 0,
-                                  int(m_rng.between(m_start, m_today - 4)), "失效"});
+                                  int(m_rng.between(m_start, m_today - 4)), &Status::Reservation::Void});
     const qint64 waiting = std::max<qint64>(3, m_o.readers / 1000);
     for (qint64 i = 0; i < waiting && !m_readers.empty() && !m_copyTitle.empty(); ++i) {
         const int copy = int(m_rng.below(m_copyTitle.size()));
@@ -854,7 +855,7 @@ void Builder::finishReaders()
         if (m_copyState[copy] != 0 || m_readers[reader].cancelled)
             continue;
         m_copyState[copy] = 2;
-        m_reservations.push_back({reader, copy, 0, int(m_today - m_rng.below(4)), "有效"});
+        m_reservations.push_back({reader, copy, 0, int(m_today - m_rng.below(4)), &Status::Reservation::Valid});
     }
 }
 
@@ -863,7 +864,7 @@ void Builder::writeCopies()
     const auto ins = BulkLoad::open(m_db, QStringLiteral("图书资料"),
                    cols("状态,图书编号,图书名称,标准ISBN,ISBN,分类号,分类名,种次号,索书号,作者信息,定价,出版社,出版地,出版年,"
                         "页码,存放位置,开本,语种,配送物品,版次,批次,入库时间,借出次数,密级"));
-    const QString states[] = {QStringLiteral("在馆"), QStringLiteral("借出"), QStringLiteral("预定")};
+    const QString states[] = {Status::Copy::OnShelf, Status::Copy::Lent, Status::Copy::Reserved};
     const QString chinese = QStringLiteral("中文"), open = QStringLiteral("公开"), disc = QStringLiteral("光盘");
     const qint64 n = qint64(m_copyTitle.size());
     for (qint64 c = 0; c < n; ++c) {
@@ -888,7 +889,7 @@ void Builder::writeMagazines()
     const auto ins = BulkLoad::open(m_db, QStringLiteral("期刊资料"),
                    cols("状态,期刊编号,期刊名称,标准ISBN,ISSN,刊期类别,刊次,总刊次,分类号,分类名,主编信息,定价,出版社,出版地,"
                         "出版日期,存放位置,开本,语种,入库时间,借出次数,密级"));
-    const QString states[] = {QStringLiteral("在馆"), QStringLiteral("借出"), QStringLiteral("预定")};
+    const QString states[] = {Status::Copy::OnShelf, Status::Copy::Lent, Status::Copy::Reserved};
     const qint64 n = qint64(m_magTitle.size());
     for (qint64 c = 0; c < n; ++c) {
         progress("期刊", c + 1, n);
@@ -921,24 +922,24 @@ void Builder::writeReaders()
         const TypeDef &t = Types[rd.type];
         // The state the start-up sweep leaves: expired cards and used-up or
         // lapsed quotas are "过期".
-        QString status = QStringLiteral("正常");
+        QString status = Status::Card::Normal;
         QVariant until = nullDate;
         if (t.prepaid) {
             if (!rd.toppedUp)
-                status = QStringLiteral("等待");
+                status = Status::Card::Waiting;
             else {
                 until = dateV(rd.validUntil);
                 if (rd.quotaLeft <= 0 || rd.validUntil <= m_today)
-                    status = QStringLiteral("过期");
+                    status = Status::Card::Expired;
             }
         } else if (rd.expiryDay != INT_MAX) {
             until = dateV(rd.expiryDay);
             if (rd.expiryDay <= m_today)
-                status = QStringLiteral("过期");
+                status = Status::Card::Expired;
         } else if (rd.cancelled) {
-            status = QStringLiteral("注销");
+            status = Status::Card::Cancelled;
         } else if (rd.lostUntil == INT_MAX && rd.lostFrom <= m_today) {
-            status = QStringLiteral("挂失");
+            status = Status::Card::Lost;
         }
         const int birthYear = int(m_rng.between(1950, 2010));
         const QDate birth(birthYear, int(m_rng.between(1, 12)), int(m_rng.between(1, 28)));
@@ -964,7 +965,7 @@ void Builder::writeTopUps()
         const TypeDef &t = Types[rd.type];
         // Only the reader's latest record can still be in force.
         const bool valid = int(i) == rd.record && rd.quotaLeft > 0 && rd.validUntil > m_today;
-        ins->add({valid ? QStringLiteral("有效") : QStringLiteral("失效"), rd.number, rd.name, rd.sex, u(t.name), dateV(tu.day),
+        ins->add({valid ? Status::TopUp::Valid : Status::TopUp::Void, rd.number, rd.name, rd.sex, u(t.name), dateV(tu.day),
                  money(moneyOf(t.price)), tu.quota, tu.left, tu.used, dateV(tu.day), dateV(tu.validUntil), QString(),
                  Operator});
     }
@@ -980,7 +981,7 @@ void Builder::writeReservationsAndEvents()
         const QString number = r.kind == 0 ? padded(r.copy + 1, m_copyWidth) : padded(r.copy + 1, m_magWidth);
         const QString name = r.kind == 0 ? m_titles[m_copyTitle[r.copy]].name : u(Magazines[m_magTitle[r.copy]].name);
         res->add({rd.number, rd.name, number, name.left(50), r.kind == 0 ? QStringLiteral("图书") : QStringLiteral("期刊"),
-                 dateV(r.day), u(r.status)});
+                 dateV(r.day), *r.status});
     }
     res->finish();
     m_sum.reservations = qint64(m_reservations.size());
@@ -991,7 +992,7 @@ void Builder::writeReservationsAndEvents()
     for (const Reader &rd : m_readers) {
         const TypeDef &t = Types[rd.type];
         if (rd.lostFrom <= m_today) {
-            lost->add({dateV(rd.lostFrom), QStringLiteral("挂失"), rd.number, rd.name, rd.sex, u(t.name), Operator});
+            lost->add({dateV(rd.lostFrom), Status::Card::Lost, rd.number, rd.name, rd.sex, u(t.name), Operator});
             if (rd.lostUntil != INT_MAX)
                 lost->add({dateV(rd.lostUntil), QStringLiteral("解除挂失"), rd.number, rd.name, rd.sex, u(t.name), Operator});
         }
