@@ -345,7 +345,7 @@ void ReaderManagerScreen::advancedSearch()
     const PageState kept = m_pages->state();
     m_pages->state().clearFilter();
     const QString sql = runSearch ? runSearch(before)
-                                  : qandor::advancedSearch(m_db, m_messages, QStringLiteral("读者资料"), QStringLiteral("ID,密码,照片"), 0,
+                                  : qandor::advancedSearch(m_db, m_messages, QStringLiteral("读者资料"), QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept,
                                                    before, this);
     if (!m_pages->applySearchSql(sql, before)) {
         // Cancelled, or nothing new: the list keeps its filter.

@@ -134,10 +134,10 @@ QString searchSqlName(const QString &source)
 }
 
 QList<SearchColumn> buildSearchCatalogue(Database &db, const QString &table, const QString &columnList,
-                                         int mode, const QString &extra)
+                                         CatalogueMode mode, const QString &extra)
 {
     const QStringList listed = splitList(columnList);
-    QString sql = QStringLiteral("select ") + (mode == 1 ? listed.join(QLatin1Char(',')) : QStringLiteral("*"))
+    QString sql = QStringLiteral("select ") + (mode == CatalogueMode::Listed ? listed.join(QLatin1Char(',')) : QStringLiteral("*"))
         + QStringLiteral(" from ") + table + QStringLiteral(" where ");
     if (!extra.trimmed().isEmpty())
         sql += QLatin1Char('(') + extra + QStringLiteral(") and ");
@@ -147,7 +147,7 @@ QList<SearchColumn> buildSearchCatalogue(Database &db, const QString &table, con
     QList<SearchColumn> out;
     for (int i = 0; i < rec.count(); ++i) {
         QString source;
-        if (mode == 1) {
+        if (mode == CatalogueMode::Listed) {
             if (i >= listed.size())
                 break;
             source = listed.at(i);
@@ -181,7 +181,66 @@ QList<SearchColumn> buildSearchCatalogue(Database &db, const QString &table, con
     return out;
 }
 
-SearchBuilder::SearchBuilder(const Dialect &dialect, QString table, QString columnList, int mode, QString extra)
+namespace {
+struct OperatorWord {
+    SearchOperator op;
+    const char *word;
+    const char *sql;
+};
+constexpr OperatorWord Operators[] = {
+    {SearchOperator::Like, "近似", " like "},       {SearchOperator::Equal, "等于", "="},
+    {SearchOperator::Greater, "大于", ">"},         {SearchOperator::Less, "小于", "<"},
+    {SearchOperator::GreaterOrEqual, "大于等于", ">="}, {SearchOperator::LessOrEqual, "小于等于", "<="},
+    {SearchOperator::NotEqual, "不等于", "<>"},
+};
+} // namespace
+
+QString searchLinkWord(SearchLink link)
+{
+    switch (link) {
+    case SearchLink::And:
+        return QStringLiteral("并且");
+    case SearchLink::Or:
+        return QStringLiteral("或者");
+    case SearchLink::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<SearchLink> searchLinkFromWord(const QString &word)
+{
+    for (SearchLink l : {SearchLink::And, SearchLink::Or})
+        if (searchLinkWord(l) == word)
+            return l;
+    return std::nullopt;
+}
+
+QString searchOperatorWord(SearchOperator op)
+{
+    for (const OperatorWord &w : Operators)
+        if (w.op == op)
+            return QString::fromUtf8(w.word);
+    return {};
+}
+
+std::optional<SearchOperator> searchOperatorFromWord(const QString &word)
+{
+    for (const OperatorWord &w : Operators)
+        if (QString::fromUtf8(w.word) == word)
+            return w.op;
+    return std::nullopt;
+}
+
+QString searchOperatorSql(SearchOperator op)
+{
+    for (const OperatorWord &w : Operators)
+        if (w.op == op)
+            return QString::fromLatin1(w.sql);
+    return {};
+}
+
+SearchBuilder::SearchBuilder(const Dialect &dialect, QString table, QString columnList, CatalogueMode mode, QString extra)
     : m_dialect(dialect), m_table(std::move(table)), m_columnList(std::move(columnList)),
       m_extra(std::move(extra)), m_mode(mode)
 {
@@ -226,9 +285,9 @@ void SearchBuilder::addItem(int index)
         return;
     SearchCondition c;
     c.column = m_columns.at(index).display;
-    c.op = QStringLiteral("等于");
+    c.op = SearchOperator::Equal;
     if (!m_rows.isEmpty())
-        c.link = QStringLiteral("并且");
+        c.link = SearchLink::And;
     m_rows << c;
 }
 
@@ -258,19 +317,19 @@ void SearchBuilder::removeRow(int row)
     else
         m_rows[row] = m_rows.takeLast();
     if (!m_rows.isEmpty())
-        m_rows[0].link.clear();
+        m_rows[0].link = SearchLink::None;
 }
 
-void SearchBuilder::setLink(int row, const QString &word)
+void SearchBuilder::setLink(int row, SearchLink link)
 {
-    if (row > 0 && row < m_rows.size() && linkWords().contains(word))
-        m_rows[row].link = word;
+    if (row > 0 && row < m_rows.size() && link != SearchLink::None)
+        m_rows[row].link = link;
 }
 
-void SearchBuilder::setOperator(int row, const QString &word)
+void SearchBuilder::setOperator(int row, SearchOperator op)
 {
-    if (row >= 0 && row < m_rows.size() && operatorsFor(classOf(m_rows.at(row).column)).contains(word))
-        m_rows[row].op = word;
+    if (row >= 0 && row < m_rows.size() && operatorsFor(classOf(m_rows.at(row).column)).contains(op))
+        m_rows[row].op = op;
 }
 
 void SearchBuilder::setValue(int row, const QString &text)
@@ -285,13 +344,13 @@ QString SearchBuilder::expression() const
         return {};
     QString e = QStringLiteral("[1]");
     for (int i = 1; i < m_rows.size(); ++i)
-        e += QLatin1Char(' ') + m_rows.at(i).link + QStringLiteral(" [") + QString::number(i + 1) + QLatin1Char(']');
+        e += QLatin1Char(' ') + searchLinkWord(m_rows.at(i).link) + QStringLiteral(" [") + QString::number(i + 1) + QLatin1Char(']');
     return e;
 }
 
 QStringList SearchBuilder::linkWords()
 {
-    return {QStringLiteral("并且"), QStringLiteral("或者")};
+    return {searchLinkWord(SearchLink::And), searchLinkWord(SearchLink::Or)};
 }
 
 QStringList SearchBuilder::booleanWords()
@@ -299,28 +358,25 @@ QStringList SearchBuilder::booleanWords()
     return {QStringLiteral("是"), QStringLiteral("否")};
 }
 
-QStringList SearchBuilder::operatorsFor(ColumnClass cls)
+QList<SearchOperator> SearchBuilder::operatorsFor(ColumnClass cls)
 {
+    using O = SearchOperator;
     switch (cls) {
     case ColumnClass::Text:
-        return {QStringLiteral("近似"), QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"),
-                QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("不等于")};
+        return {O::Like, O::Equal, O::Greater, O::Less, O::GreaterOrEqual, O::LessOrEqual, O::NotEqual};
     case ColumnClass::Boolean:
-        return {QStringLiteral("等于"), QStringLiteral("不等于")};
+        return {O::Equal, O::NotEqual};
     default:
-        return {QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"),
-                QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("不等于")};
+        return {O::Equal, O::Greater, O::Less, O::GreaterOrEqual, O::LessOrEqual, O::NotEqual};
     }
 }
 
-QString SearchBuilder::operatorSql(const QString &word)
+QStringList SearchBuilder::operatorWordsFor(ColumnClass cls)
 {
-    static const QHash<QString, QString> map{
-        {QStringLiteral("近似"), QStringLiteral(" like ")}, {QStringLiteral("等于"), QStringLiteral("=")},
-        {QStringLiteral("大于"), QStringLiteral(">")},       {QStringLiteral("小于"), QStringLiteral("<")},
-        {QStringLiteral("大于等于"), QStringLiteral(">=")},  {QStringLiteral("小于等于"), QStringLiteral("<=")},
-        {QStringLiteral("不等于"), QStringLiteral("<>")}};
-    return map.value(word);
+    QStringList out;
+    for (SearchOperator op : operatorsFor(cls))
+        out << searchOperatorWord(op);
+    return out;
 }
 
 bool SearchBuilder::conditionSql(const SearchCondition &c, QString &out, QString &message) const
@@ -345,7 +401,7 @@ bool SearchBuilder::conditionSql(const SearchCondition &c, QString &out, QString
     QString valueSql;
     switch (cls) {
     case ColumnClass::Text:
-        if (c.op == QStringLiteral("近似")) {
+        if (c.op == SearchOperator::Like) {
             out = QLatin1Char(' ') + name + m_dialect.like(value, Dialect::LikeMode::Contains);
             return true;
         }
@@ -371,7 +427,7 @@ bool SearchBuilder::conditionSql(const SearchCondition &c, QString &out, QString
         }
         break;
     }
-    out = QLatin1Char(' ') + name + operatorSql(c.op) + valueSql;
+    out = QLatin1Char(' ') + name + searchOperatorSql(c.op) + valueSql;
     return true;
 }
 
@@ -387,8 +443,8 @@ SearchBuilder::Result SearchBuilder::build() const
     for (int i = 0; i < m_rows.size(); ++i) {
         const SearchCondition &c = m_rows.at(i);
         if (i > 0) {
-            // An unknown link would glue two conditions together; take it as "and".
-            const bool isOr = c.link == QStringLiteral("或者");
+            // A row without a link (it cannot be set on a later row) joins with "and".
+            const bool isOr = c.link == SearchLink::Or;
             anyOr = anyOr || isOr;
             filter += isOr ? QStringLiteral(" or ") : QStringLiteral(" and ");
         }
@@ -402,13 +458,13 @@ SearchBuilder::Result SearchBuilder::build() const
     // With an "or" the filter is bracketed, so a paging test or an extra
     // condition appended with "and" applies to the whole of it.
     const QString extra = m_extra.trimmed();
-    if (m_mode == 1 || anyOr || !extra.isEmpty())
+    if (m_mode == CatalogueMode::Listed || anyOr || !extra.isEmpty())
         r.where = QLatin1Char('(') + filter + QLatin1Char(')');
     else
         r.where = filter;
     if (!extra.isEmpty())
         r.where = extra + QStringLiteral(" and ") + r.where;
-    const QString fields = m_mode == 1 ? m_columnList : QStringLiteral("*");
+    const QString fields = m_mode == CatalogueMode::Listed ? m_columnList : QStringLiteral("*");
     r.sql = QStringLiteral("select ") + fields + QStringLiteral(" from ") + m_table + QStringLiteral(" where ") + r.where;
     r.ok = true;
     return r;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qandor {
 
@@ -18,6 +19,26 @@ enum class ColumnClass {
     Boolean,
 };
 
+// Which columns of the table the builder offers.
+enum class CatalogueMode {
+    AllExcept, // every column except those named in the column list
+    Listed,    // exactly the items of the column list, in order
+};
+
+// How a condition joins the ones before it ("并且" / "或者"); the first
+// row has none.
+enum class SearchLink { None, And, Or };
+// The comparison of one condition; the operator sees the words "近似",
+// "等于", "大于", "小于", "大于等于", "小于等于", "不等于".
+enum class SearchOperator { Like, Equal, Greater, Less, GreaterOrEqual, LessOrEqual, NotEqual };
+
+QString searchLinkWord(SearchLink link);
+std::optional<SearchLink> searchLinkFromWord(const QString &word);
+QString searchOperatorWord(SearchOperator op);
+std::optional<SearchOperator> searchOperatorFromWord(const QString &word);
+// The operator as SQL (" like ", "=", ">", ...).
+QString searchOperatorSql(SearchOperator op);
+
 struct SearchColumn {
     QString source;  // the column expression as the caller wrote it ("标准ISBN as 标准ISSN", "a.书名")
     QString display; // what the operator sees
@@ -30,29 +51,27 @@ QString searchDisplayName(const QString &source);
 // The expression to write into SQL: the source cut before " as ".
 QString searchSqlName(const QString &source);
 
-// The column catalogue of a table for the builder.
-// mode 0: every column except those named in columnList;
-// mode 1: exactly the items of columnList, in order.
+// The column catalogue of a table for the builder (see CatalogueMode).
 // Column classes come from the program's declared column types where the
 // table (or the column) is one of the delivered schema, otherwise from the
 // driver's type of the one-row probe. Picture columns are left out: no
 // condition can be typed for them. Throws DbError.
 QList<SearchColumn> buildSearchCatalogue(Database &db, const QString &table,
-                                         const QString &columnList, int mode,
+                                         const QString &columnList, CatalogueMode mode,
                                          const QString &extra = QString());
 
 // One condition row of the builder's grid.
 struct SearchCondition {
-    QString link;   // "并且" / "或者"; ignored on the first row
-    QString column; // display name
-    QString op;     // operator word
-    QString value;  // as typed
+    SearchLink link = SearchLink::None; // None on the first row
+    QString column;                     // display name
+    SearchOperator op = SearchOperator::Equal;
+    QString value; // as typed
 };
 
 // The rules of the condition search builder, without widgets.
 class SearchBuilder {
 public:
-    SearchBuilder(const Dialect &dialect, QString table, QString columnList, int mode,
+    SearchBuilder(const Dialect &dialect, QString table, QString columnList, CatalogueMode mode,
                   QString extra = QString());
 
     void setCatalogue(const QList<SearchColumn> &columns) { m_columns = columns; }
@@ -72,8 +91,9 @@ public:
     void addAll();
     void removeRow(int row);
     void clear() { m_rows.clear(); }
-    void setLink(int row, const QString &word);
-    void setOperator(int row, const QString &word);
+    // Ignored on the first row, and for an operator the column does not offer.
+    void setLink(int row, SearchLink link);
+    void setOperator(int row, SearchOperator op);
     void setValue(int row, const QString &text);
 
     // "[1] 并且 [2] 或者 [3]"
@@ -81,8 +101,8 @@ public:
 
     static QStringList linkWords();
     static QStringList booleanWords();
-    static QStringList operatorsFor(ColumnClass cls);
-    static QString operatorSql(const QString &word);
+    static QList<SearchOperator> operatorsFor(ColumnClass cls);
+    static QStringList operatorWordsFor(ColumnClass cls);
 
     struct Result {
         bool ok = false;
@@ -104,7 +124,7 @@ private:
 
     const Dialect &m_dialect;
     QString m_table, m_columnList, m_extra;
-    int m_mode;
+    CatalogueMode m_mode;
     QList<SearchColumn> m_columns;
     QList<SearchCondition> m_rows;
 };

@@ -18,7 +18,7 @@
 
 namespace qandor {
 
-SearchDialog::SearchDialog(Database &db, MessageSink &messages, const QString &table, const QString &columnList, int mode,
+SearchDialog::SearchDialog(Database &db, MessageSink &messages, const QString &table, const QString &columnList, CatalogueMode mode,
                            const QString &extra, QWidget *parent)
     : QDialog(parent), m_db(db), m_messages(messages), m_table(table), m_extra(extra),
       m_builder(db.dialect(), table, columnList, mode, extra)
@@ -145,7 +145,7 @@ void SearchDialog::refreshGrid()
     bold.setBold(true);
     for (int r = 0; r < n; ++r) {
         const SearchCondition &c = rows.at(r);
-        const QStringList cells{QString::number(r + 1), c.link, c.column, c.op, c.value};
+        const QStringList cells{QString::number(r + 1), searchLinkWord(c.link), c.column, searchOperatorWord(c.op), c.value};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells.at(col));
             item->setTextAlignment(col == ColNumber ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -215,12 +215,12 @@ void SearchDialog::cellClicked(int row, int column)
     if (column == ColLink && row > 0) {
         m_select->clear();
         m_select->addItems(SearchBuilder::linkWords());
-        m_select->setCurrentIndex(m_select->findText(c.link));
+        m_select->setCurrentIndex(m_select->findText(searchLinkWord(c.link)));
         editor = m_select;
     } else if (column == ColOperator) {
         m_select->clear();
-        m_select->addItems(SearchBuilder::operatorsFor(cls));
-        m_select->setCurrentIndex(m_select->findText(c.op));
+        m_select->addItems(SearchBuilder::operatorWordsFor(cls));
+        m_select->setCurrentIndex(m_select->findText(searchOperatorWord(c.op)));
         editor = m_select;
     } else if (column == ColValue) {
         switch (cls) {
@@ -265,11 +265,13 @@ void SearchDialog::editorChanged(const QString &raw)
     switch (m_editColumn) {
     case ColLink:
         if (!text.isEmpty())
-            m_builder.setLink(m_editRow, text);
+            if (const auto link = searchLinkFromWord(text))
+                m_builder.setLink(m_editRow, *link);
         break;
     case ColOperator:
         if (!text.isEmpty())
-            m_builder.setOperator(m_editRow, text);
+            if (const auto op = searchOperatorFromWord(text))
+                m_builder.setOperator(m_editRow, *op);
         break;
     case ColValue:
         m_builder.setValue(m_editRow, text);
@@ -278,7 +280,9 @@ void SearchDialog::editorChanged(const QString &raw)
         return;
     }
     const SearchCondition &c = m_builder.rows().at(m_editRow);
-    const QString cell = m_editColumn == ColLink ? c.link : m_editColumn == ColOperator ? c.op : c.value;
+    const QString cell = m_editColumn == ColLink       ? searchLinkWord(c.link)
+        : m_editColumn == ColOperator                  ? searchOperatorWord(c.op)
+                                                       : c.value;
     if (QTableWidgetItem *item = m_grid->item(m_editRow, m_editColumn))
         item->setText(cell);
 }
@@ -308,7 +312,7 @@ void SearchDialog::search()
     accept();
 }
 
-QString advancedSearch(Database &db, MessageSink &messages, const QString &table, const QString &columnList, int mode,
+QString advancedSearch(Database &db, MessageSink &messages, const QString &table, const QString &columnList, CatalogueMode mode,
                        const QString &currentSql, QWidget *parent, QString *where)
 {
     SearchDialog dlg(db, messages, table, columnList, mode, QString(), parent);

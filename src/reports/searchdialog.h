@@ -18,7 +18,7 @@ namespace qandor {
 class SearchDialog : public QDialog {
     Q_OBJECT
 public:
-    SearchDialog(Database &db, MessageSink &messages, const QString &table, const QString &columnList, int mode,
+    SearchDialog(Database &db, MessageSink &messages, const QString &table, const QString &columnList, CatalogueMode mode,
                  const QString &extra = QString(), QWidget *parent = nullptr);
 
     // False when the column catalogue could not be read (already reported).
@@ -67,7 +67,7 @@ private:
 // Opens the search builder on a table modally and returns the SELECT it
 // built; when it is cancelled or cannot open, `currentSql` comes back
 // unchanged. `where` (optional) receives the filter alone.
-QString advancedSearch(Database &db, MessageSink &messages, const QString &table, const QString &columnList, int mode,
+QString advancedSearch(Database &db, MessageSink &messages, const QString &table, const QString &columnList, CatalogueMode mode,
                        const QString &currentSql, QWidget *parent = nullptr, QString *where = nullptr);
 
 } // namespace qandor

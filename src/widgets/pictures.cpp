@@ -203,11 +203,17 @@ bool browseFolder(QWidget *owner, const QString &title, QString &folder, const Q
 }
 
 namespace {
-Qt::CheckState applyMode(Qt::CheckState state, int mode)
+Qt::CheckState applyAction(Qt::CheckState state, CheckAction action)
 {
-    if (mode == -1)
+    switch (action) {
+    case CheckAction::Invert:
         return state == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-    return mode == 0 ? Qt::Unchecked : Qt::Checked;
+    case CheckAction::UntickAll:
+        return Qt::Unchecked;
+    case CheckAction::TickAll:
+        break;
+    }
+    return Qt::Checked;
 }
 
 // Items show a check box only once they carry a check state (the default
@@ -226,23 +232,23 @@ bool hitsIndicator(QAbstractItemView *view, const QRect &itemRect, const QPoint 
 }
 } // namespace
 
-int checkListItems(QListWidget *list, int mode)
+int checkListItems(QListWidget *list, CheckAction action)
 {
     int ticked = 0;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem *item = list->item(i);
-        const Qt::CheckState s = applyMode(item->checkState(), mode);
+        const Qt::CheckState s = applyAction(item->checkState(), action);
         item->setCheckState(s);
         ticked += s == Qt::Checked;
     }
     return ticked;
 }
 
-int checkListItems(QTreeWidget *list, int mode)
+int checkListItems(QTreeWidget *list, CheckAction action)
 {
     int ticked = 0;
     for (QTreeWidgetItemIterator it(list); *it; ++it) {
-        const Qt::CheckState s = applyMode((*it)->checkState(0), mode);
+        const Qt::CheckState s = applyAction((*it)->checkState(0), action);
         (*it)->setCheckState(0, s);
         ticked += s == Qt::Checked;
     }

@@ -72,11 +72,11 @@ bool browseFolder(QWidget *owner, const QString &title, QString &folder, const Q
 // Where the picker starts, after clearing a folder that does not exist.
 QString browseStartFolder(QString &folder, const QString &root);
 
-// Check-box list helpers. mode -1 inverts every item and returns how many
-// are ticked; 0 clears all and returns 0; any other mode ticks all and
-// returns the item count.
-int checkListItems(QListWidget *list, int mode);
-int checkListItems(QTreeWidget *list, int mode);
+// Check-box list helpers: tick, untick or invert every item; the result is
+// how many are ticked afterwards.
+enum class CheckAction { TickAll, UntickAll, Invert };
+int checkListItems(QListWidget *list, CheckAction action);
+int checkListItems(QTreeWidget *list, CheckAction action);
 // True when the point (viewport coordinates) is on an item's check box.
 bool isCheckBoxHit(int x, int y, QListWidget *list);
 bool isCheckBoxHit(int x, int y, QTreeWidget *list);

@@ -29,10 +29,13 @@ void addConditions(SearchBuilder &b, const QStringList &conditions)
         const QStringList p = c.split(QLatin1Char('|'));
         b.addItem(b.indexOfDisplay(p.at(1)));
         const int row = b.rowCount() - 1;
-        b.setLink(row, p.at(0));
-        b.setOperator(row, p.at(2));
+        if (const auto link = searchLinkFromWord(p.at(0)))
+            b.setLink(row, *link);
+        const auto op = searchOperatorFromWord(p.at(2));
+        QVERIFY(op);
+        b.setOperator(row, *op);
         b.setValue(row, p.mid(3).join(QLatin1Char('|')));
-        QCOMPARE(b.rows().at(row).op, p.at(2)); // the operator is one the column offers
+        QCOMPARE(b.rows().at(row).op, *op); // the operator is one the column offers
     }
 }
 
@@ -41,8 +44,8 @@ void addConditions(SearchBuilder &b, const QStringList &conditions)
 class TestSearchBuilder : public QObject {
     Q_OBJECT
 private slots:
-    void catalogueModeZero();
-    void catalogueModeOne();
+    void catalogueAllExcept();
+    void catalogueListed();
     void operatorsPerClass();
     void conditions_data();
     void conditions();
@@ -53,11 +56,11 @@ private slots:
     void valueList();
 };
 
-void TestSearchBuilder::catalogueModeZero()
+void TestSearchBuilder::catalogueAllExcept()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchBuilder b(t.db().dialect(), Readers, Excluded, 0);
+    SearchBuilder b(t.db().dialect(), Readers, Excluded, CatalogueMode::AllExcept);
     b.loadCatalogue(t.db());
     const QStringList items = b.items();
     for (const char *gone : {"ID", "id", "密码", "照片"})
@@ -72,12 +75,12 @@ void TestSearchBuilder::catalogueModeZero()
     QVERIFY(items.indexOf(QStringLiteral("编号")) < items.indexOf(QStringLiteral("姓名")));
 }
 
-void TestSearchBuilder::catalogueModeOne()
+void TestSearchBuilder::catalogueListed()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
     const QString list = QStringLiteral("编号,姓名 as 读者姓名,押金,读者资料.包租");
-    SearchBuilder b(t.db().dialect(), Readers, list, 1);
+    SearchBuilder b(t.db().dialect(), Readers, list, CatalogueMode::Listed);
     b.loadCatalogue(t.db());
     QCOMPARE(b.items(), (QStringList{QStringLiteral("编号"), QStringLiteral("读者姓名"), QStringLiteral("押金"), QStringLiteral("包租")}));
     QCOMPARE(b.sqlNameOf(QStringLiteral("读者姓名")), QStringLiteral("姓名"));
@@ -93,21 +96,26 @@ void TestSearchBuilder::catalogueModeOne()
 
 void TestSearchBuilder::operatorsPerClass()
 {
-    const QStringList text = SearchBuilder::operatorsFor(ColumnClass::Text);
-    QCOMPARE(text.first(), QStringLiteral("近似"));
-    QCOMPARE(text.size(), 7);
+    const QStringList text = SearchBuilder::operatorWordsFor(ColumnClass::Text);
+    QCOMPARE(text, (QStringList{QStringLiteral("近似"), QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"),
+                                QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("不等于")}));
     for (ColumnClass c : {ColumnClass::Integer, ColumnClass::Number, ColumnClass::Date}) {
-        QVERIFY(!SearchBuilder::operatorsFor(c).contains(QStringLiteral("近似")));
-        QCOMPARE(SearchBuilder::operatorsFor(c).size(), 6);
+        QVERIFY(!SearchBuilder::operatorWordsFor(c).contains(QStringLiteral("近似")));
+        QCOMPARE(SearchBuilder::operatorWordsFor(c).size(), 6);
     }
-    QCOMPARE(SearchBuilder::operatorsFor(ColumnClass::Boolean), (QStringList{QStringLiteral("等于"), QStringLiteral("不等于")}));
+    QCOMPARE(SearchBuilder::operatorWordsFor(ColumnClass::Boolean), (QStringList{QStringLiteral("等于"), QStringLiteral("不等于")}));
+    // Each word reads back as its operator, and nothing else is one.
+    for (const QString &w : text)
+        QCOMPARE(searchOperatorWord(*searchOperatorFromWord(w)), w);
+    QVERIFY(!searchOperatorFromWord(QStringLiteral("like")));
+    QVERIFY(!searchLinkFromWord(QStringLiteral("and")));
     // An operator the column does not offer is not taken.
     Dialect d;
-    SearchBuilder b(d, Readers, QString(), 0);
+    SearchBuilder b(d, Readers, QString(), CatalogueMode::AllExcept);
     b.setCatalogue({{QStringLiteral("借阅次数"), QStringLiteral("借阅次数"), ColumnClass::Integer}});
     b.addItem(0);
-    b.setOperator(0, QStringLiteral("近似"));
-    QCOMPARE(b.rows().at(0).op, QStringLiteral("等于"));
+    b.setOperator(0, SearchOperator::Like);
+    QCOMPARE(b.rows().at(0).op, SearchOperator::Equal);
 }
 
 void TestSearchBuilder::conditions_data()
@@ -167,7 +175,7 @@ void TestSearchBuilder::conditions()
     QFETCH(QStringList, expected);
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchBuilder b(t.db().dialect(), Readers, Excluded, 0);
+    SearchBuilder b(t.db().dialect(), Readers, Excluded, CatalogueMode::AllExcept);
     b.loadCatalogue(t.db());
     addConditions(b, conditions);
     const auto r = b.build();
@@ -209,7 +217,7 @@ void TestSearchBuilder::refusals()
     QFETCH(int, row);
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchBuilder b(t.db().dialect(), Readers, Excluded, 0);
+    SearchBuilder b(t.db().dialect(), Readers, Excluded, CatalogueMode::AllExcept);
     b.loadCatalogue(t.db());
     addConditions(b, conditions);
     const auto r = b.build();
@@ -222,22 +230,22 @@ void TestSearchBuilder::refusals()
 void TestSearchBuilder::rowsAddAndRemove()
 {
     Dialect d;
-    SearchBuilder b(d, Readers, QString(), 0);
+    SearchBuilder b(d, Readers, QString(), CatalogueMode::AllExcept);
     b.setCatalogue({{QStringLiteral("编号"), QStringLiteral("编号"), ColumnClass::Text},
                     {QStringLiteral("姓名"), QStringLiteral("姓名"), ColumnClass::Text},
                     {QStringLiteral("押金"), QStringLiteral("押金"), ColumnClass::Number}});
     b.addItems({}); // nothing selected: the first item
     QCOMPARE(b.rowCount(), 1);
     QCOMPARE(b.rows().at(0).column, QStringLiteral("编号"));
-    QVERIFY(b.rows().at(0).link.isEmpty());
-    QCOMPARE(b.rows().at(0).op, QStringLiteral("等于"));
+    QCOMPARE(b.rows().at(0).link, SearchLink::None);
+    QCOMPARE(b.rows().at(0).op, SearchOperator::Equal);
     b.clear();
     b.addItems({2, 0}); // in list order
     b.addItem(0);       // the same item again
     QCOMPARE(b.rowCount(), 3);
     QCOMPARE(b.rows().at(1).column, QStringLiteral("押金"));
-    QCOMPARE(b.rows().at(1).link, QStringLiteral("并且"));
-    b.setLink(2, QStringLiteral("或者"));
+    QCOMPARE(b.rows().at(1).link, SearchLink::And);
+    b.setLink(2, SearchLink::Or);
     b.setValue(2, QStringLiteral("R2"));
     QCOMPARE(b.expression(), QStringLiteral("[1] 并且 [2] 或者 [3]"));
     // Removing the middle row moves the last one into its place.
@@ -248,7 +256,7 @@ void TestSearchBuilder::rowsAddAndRemove()
     // Removing the first row: the moved row's link is dropped.
     b.removeRow(0);
     QCOMPARE(b.rowCount(), 1);
-    QVERIFY(b.rows().at(0).link.isEmpty());
+    QCOMPARE(b.rows().at(0).link, SearchLink::None);
     QCOMPARE(b.expression(), QStringLiteral("[1]"));
     b.removeRow(0);
     QCOMPARE(b.rowCount(), 0);
@@ -262,7 +270,7 @@ void TestSearchBuilder::orFilterPagesCorrectly()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchBuilder b(t.db().dialect(), Readers, Excluded, 0);
+    SearchBuilder b(t.db().dialect(), Readers, Excluded, CatalogueMode::AllExcept);
     b.loadCatalogue(t.db());
     addConditions(b, {QStringLiteral("|包租|等于|是"), QStringLiteral("或者|编号|等于|R011")});
     const auto r = b.build();

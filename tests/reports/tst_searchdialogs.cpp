@@ -78,7 +78,7 @@ void TestSearchDialogs::searchThroughControls()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept);
     QVERIFY(dlg.ready());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("数据查询"));
     selectItems(dlg, {QStringLiteral("包租"), QStringLiteral("姓名")});
@@ -122,7 +122,7 @@ void TestSearchDialogs::editorsFollowTheColumn()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept);
     selectItems(dlg, {QStringLiteral("借阅次数"), QStringLiteral("出生日期"), QStringLiteral("包租")});
     child<QToolButton>(dlg, "SpeedButton1")->click();
     auto *select = child<QComboBox>(dlg, "c_select");
@@ -169,7 +169,7 @@ void TestSearchDialogs::warningsKeepTheDialogOpen()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID"), CatalogueMode::AllExcept);
     auto *search = child<QPushButton>(dlg, "BitBtn1");
     search->click();
     QCOMPARE(t.sink.lastText(), QStringLiteral("请添加查询条件!"));
@@ -188,7 +188,7 @@ void TestSearchDialogs::removeButtons()
 {
     QANDOR_TESTDB(t);
     makeReaderFixture(t);
-    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), 0);
+    SearchDialog dlg(t.db(), t.sink, Readers, QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept);
     selectItems(dlg, {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别")});
     child<QToolButton>(dlg, "SpeedButton1")->click();
     auto *grid = child<QTableWidget>(dlg, "Grid");

@@ -242,11 +242,10 @@ void TestPictures::checkListItems_data()
     QTest::addColumn<QList<bool>>("after");
     QTest::addColumn<int>("result");
     const QList<bool> mixed{true, false, false};
-    QTest::newRow("invert") << mixed << -1 << QList<bool>{false, true, true} << 2;
-    QTest::newRow("clear") << mixed << 0 << QList<bool>{false, false, false} << 0;
-    QTest::newRow("tick all") << mixed << 1 << QList<bool>{true, true, true} << 3;
-    QTest::newRow("other mode ticks all") << mixed << 7 << QList<bool>{true, true, true} << 3;
-    QTest::newRow("empty list") << QList<bool>{} << -1 << QList<bool>{} << 0;
+    QTest::newRow("invert") << mixed << int(CheckAction::Invert) << QList<bool>{false, true, true} << 2;
+    QTest::newRow("clear") << mixed << int(CheckAction::UntickAll) << QList<bool>{false, false, false} << 0;
+    QTest::newRow("tick all") << mixed << int(CheckAction::TickAll) << QList<bool>{true, true, true} << 3;
+    QTest::newRow("empty list") << QList<bool>{} << int(CheckAction::Invert) << QList<bool>{} << 0;
 }
 
 void TestPictures::checkListItems()
@@ -263,8 +262,8 @@ void TestPictures::checkListItems()
         auto *ti = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("项")});
         ti->setCheckState(0, b ? Qt::Checked : Qt::Unchecked);
     }
-    QCOMPARE(qandor::checkListItems(&list, mode), result);
-    QCOMPARE(qandor::checkListItems(&tree, mode), result);
+    QCOMPARE(qandor::checkListItems(&list, CheckAction(mode)), result);
+    QCOMPARE(qandor::checkListItems(&tree, CheckAction(mode)), result);
     for (int i = 0; i < after.size(); ++i) {
         QCOMPARE(list.item(i)->checkState() == Qt::Checked, after[i]);
         QCOMPARE(tree.topLevelItem(i)->checkState(0) == Qt::Checked, after[i]);
