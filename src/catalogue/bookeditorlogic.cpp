@@ -86,7 +86,7 @@ void BookEditorLogic::computeCallNumber()
     int serial = 0;
     QString call;
     try {
-        makeCallNumber((m_db), cls, EditorRecords::text(record, TitleCol), serial, call,
+        makeCallNumber(m_db, cls, EditorRecords::text(record, TitleCol), serial, call,
                        EditorRecords::text(record, StdIsbnCol));
     } catch (const DbError &e) {
         m_messages.showDbError(e);

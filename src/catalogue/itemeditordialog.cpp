@@ -418,7 +418,7 @@ void ItemEditorDialog::openNumbering()
     dlg.setCaller(u(m_design.caller), logicBase().addMode());
     connect(&dlg, &NumberingRuleDialog::saved, this, [this] {
         try {
-            logicBase().setRule(ruleFrom(loadNumberingSettings((m_db))));
+            logicBase().setRule(ruleFrom(loadNumberingSettings(m_db)));
         } catch (const DbError &e) {
             m_messages.showDbError(e);
         }

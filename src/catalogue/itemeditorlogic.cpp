@@ -173,12 +173,7 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
     } catch (const DbError &e) {
         m_savedIds.clear();
         if (m_addMode) {
-            std::optional<QString> offered;
-            try {
-                offered = numberAfterCollision(m_db, m_messages, m_table.kind, taken, m_rule.length);
-            } catch (const DbError &) {
-            }
-            if (offered) {
+            if (const auto offered = offerForTakenNumber(m_db, m_messages, e, m_table.kind, taken, m_rule.length)) {
                 // Another desk took the number meanwhile; offer the next free one.
                 record.insert(m_table.numCol, *offered);
                 m_messages.show(collisionMessage(taken, *offered), MessageKind::Warning);

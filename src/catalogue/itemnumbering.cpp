@@ -174,4 +174,18 @@ void saveNumberingSettings(Database &db, const NumberingSettings &s)
     tx.commit();
 }
 
+std::optional<QString> offerForTakenNumber(Database &db, MessageSink &messages, const DbError &e, NumberKind kind,
+                                           const QString &number, int length)
+{
+    if (!e.isUniqueViolation())
+        return std::nullopt;
+    try {
+        return numberAfterCollision(db, messages, kind, number, length);
+    } catch (const DbError &) {
+        // Looking for a free number failed as well: the save's own error is
+        // what the operator needs to see.
+        return std::nullopt;
+    }
+}
+
 } // namespace qandor

@@ -54,6 +54,11 @@ std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, Nu
 // by the rule, stepped on until it is free. nullopt when the number is not
 // taken (the failure had another cause) or nothing free could be found.
 std::optional<QString> numberAfterCollision(Database &db, MessageSink &messages, NumberKind kind, const QString &number, int length);
+// After a save the database refused: when it refused because `number` is
+// taken (a unique-key violation), the next free number to offer; otherwise,
+// or when none can be found, nullopt and the caller reports `e`.
+std::optional<QString> offerForTakenNumber(Database &db, MessageSink &messages, const DbError &e, NumberKind kind,
+                                           const QString &number, int length);
 
 // "编号[0042]已被其他工作站抢先使用，系统已为您改为下一个编号[0043]，请确认后重新保存！"
 QString collisionMessage(const QString &taken, const QString &offered);

@@ -90,7 +90,7 @@ void NumberingRuleDialog::setCaller(const QString &callerName, bool callerAdding
 bool NumberingRuleDialog::loadSettings()
 {
     try {
-        m_settings = loadNumberingSettings((m_db));
+        m_settings = loadNumberingSettings(m_db);
     } catch (const DbError &e) {
         m_messages.show(QStringLiteral("数据打开时发生错误，可能是由于数据文件以独占方式打开或者数据库文件已经损坏所造成！"),MessageKind::Error);
         Q_UNUSED(e);
@@ -122,7 +122,7 @@ bool NumberingRuleDialog::saveAndClose()
         if (!m_loaded && !loadSettings())
             throw DbError(QStringLiteral("NumberingRuleDialog"), QString(), QString());
         const NumberingSettings s = settingsOnScreen();
-        saveNumberingSettings((m_db), s);
+        saveNumberingSettings(m_db, s);
         m_settings = s;
         ok = true;
     } catch (const DbError &) {

@@ -47,7 +47,7 @@ void UnreturnedBooksDialog::showFor(Database &db, MessageSink &messages, const Q
 {
     QList<DeskSql::OpenLoanBrief> loans;
     try {
-        loans = DeskSql::openBookLoans((db), readerNum);
+        loans = DeskSql::openBookLoans(db, readerNum);
     } catch (const DbError &e) {
         messages.showDbError(e);
         return;

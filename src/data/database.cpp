@@ -31,15 +31,30 @@ QString errorText(const QSqlError &e)
 }
 } // namespace
 
-DbError::DbError(QString where, QString sql, QString driverText)
+DbError::DbError(QString where, QString sql, QString driverText, DbErrorKind kind)
     : std::runtime_error(QString(where + QStringLiteral(": ") + driverText + QStringLiteral(" [") + sql + QLatin1Char(']')).toStdString())
-    , m_where(std::move(where)), m_sql(std::move(sql)), m_driverText(std::move(driverText))
+    , m_where(std::move(where)), m_sql(std::move(sql)), m_driverText(std::move(driverText)), m_kind(kind)
 {
 }
 
 QString DbError::userMessage() const
 {
+    switch (m_kind) {
+    case DbErrorKind::Busy:
+        return QStringLiteral("其他操作台正在处理相同的数据，本次操作没有写入任何内容，请稍后再试！");
+    case DbErrorKind::ConnectionLost:
+        return QStringLiteral("与数据库的连接已断开，本次操作没有完成，请检查网络或数据库服务器后再试！");
+    case DbErrorKind::UniqueViolation:
+    case DbErrorKind::Other:
+        break;
+    }
     return QStringLiteral("数据库操作失败：") + m_driverText;
+}
+
+DbError Database::failure(const QString &where, const QString &sql, const QSqlError &e) const
+{
+    const QString text = errorText(e);
+    return DbError(where, sql, text, m_dialect.classifyError(e.nativeErrorCode(), text));
 }
 
 QString DbError::details() const
@@ -184,14 +199,14 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds, const ch
     const QString w = where ? QString::fromUtf8(where) : QStringLiteral("Database::exec");
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(w, sql, errorText(q.lastError()));
+            throw failure(w, sql, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(w, sql, errorText(q.lastError()));
+        throw failure(w, sql, q.lastError());
     bindAll(q, binds);
     if (!q.exec())
-        throw DbError(w, sql, errorText(q.lastError()));
+        throw failure(w, sql, q.lastError());
     return q;
 }
 
@@ -226,7 +241,7 @@ QSqlQuery Database::prepare(const QString &sql, const char *where)
     QSqlQuery q(connection());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(where ? QString::fromUtf8(where) : QStringLiteral("Database::prepare"), sql, errorText(q.lastError()));
+        throw failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::prepare"), sql, q.lastError());
     return q;
 }
 
@@ -234,7 +249,7 @@ void Database::execPrepared(QSqlQuery &q, const QVariantList &binds, const char 
 {
     bindAll(q, binds);
     if (!q.exec())
-        throw DbError(where ? QString::fromUtf8(where) : QStringLiteral("Database::execPrepared"), q.lastQuery(), errorText(q.lastError()));
+        throw failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::execPrepared"), q.lastQuery(), q.lastError());
 }
 
 QStringList Database::tables() const
@@ -246,7 +261,7 @@ QStringList Database::tables() const
         if (!q.exec(QStringLiteral(
                 "select c.relname from pg_class c join pg_namespace n on n.oid=c.relnamespace "
                 "where c.relkind in ('r','p','v') and n.nspname = any (current_schemas(false)) order by 1")))
-            throw DbError(QStringLiteral("Database::tables"), q.lastQuery(), errorText(q.lastError()));
+            throw failure(QStringLiteral("Database::tables"), q.lastQuery(), q.lastError());
         QStringList out;
         while (q.next())
             out << q.value(0).toString();
@@ -260,7 +275,7 @@ QStringList Database::columns(const QString &table) const
     QSqlQuery q(connection());
     const QString sql = QStringLiteral("select * from ") + table.trimmed() + QStringLiteral(" where 1=0");
     if (!q.exec(sql))
-        throw DbError(QStringLiteral("Database::columns"), sql, errorText(q.lastError()));
+        throw failure(QStringLiteral("Database::columns"), sql, q.lastError());
     const QSqlRecord r = q.record();
     QStringList out;
     for (int i = 0; i < r.count(); ++i)
@@ -295,7 +310,7 @@ void Database::begin()
     QSqlDatabase db = connection();
     if (!db.transaction()) {
         m_txDepth = 0;
-        throw DbError(QStringLiteral("Database::begin"), QStringLiteral("begin"), errorText(db.lastError()));
+        throw failure(QStringLiteral("Database::begin"), QStringLiteral("begin"), db.lastError());
     }
 }
 
@@ -312,9 +327,9 @@ void Database::commit()
         throw DbError(QStringLiteral("Database::commit"), QStringLiteral("commit"), QStringLiteral("内层操作失败，整个事务已撤销"));
     }
     if (!db.commit()) {
-        const QString err = errorText(db.lastError());
+        const DbError e = failure(QStringLiteral("Database::commit"), QStringLiteral("commit"), db.lastError());
         db.rollback();
-        throw DbError(QStringLiteral("Database::commit"), QStringLiteral("commit"), err);
+        throw e;
     }
 }
 

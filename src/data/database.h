@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -17,7 +18,11 @@ namespace qandor {
 // database's own text.
 class DbError : public std::runtime_error {
 public:
-    DbError(QString where, QString sql, QString driverText);
+    DbError(QString where, QString sql, QString driverText, DbErrorKind kind = DbErrorKind::Other);
+    DbErrorKind kind() const { return m_kind; }
+    bool isUniqueViolation() const { return m_kind == DbErrorKind::UniqueViolation; }
+    bool isBusy() const { return m_kind == DbErrorKind::Busy; }
+    bool isConnectionLost() const { return m_kind == DbErrorKind::ConnectionLost; }
     const QString &where() const { return m_where; }
     const QString &sql() const { return m_sql; }
     const QString &driverText() const { return m_driverText; }
@@ -28,6 +33,7 @@ public:
 
 private:
     QString m_where, m_sql, m_driverText;
+    DbErrorKind m_kind = DbErrorKind::Other;
 };
 
 // Where the server database lives (the DF section of set.ini).
@@ -89,6 +95,9 @@ public:
     bool inTransaction() const { return m_txDepth > 0; }
 
 private:
+    // A DbError for what the driver reported, classified by the dialect.
+    DbError failure(const QString &where, const QString &sql, const QSqlError &e) const;
+
     Database(const QString &name, DbKind kind);
     void bindAll(QSqlQuery &q, const QVariantList &binds) const;
 

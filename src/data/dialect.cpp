@@ -199,4 +199,37 @@ QString Dialect::primaryKeyColumn(const QString &name, const QString &systemType
     return name + QLatin1Char(' ') + columnType(systemType) + QStringLiteral(" primary key");
 }
 
+DbErrorKind Dialect::classifyError(const QString &nativeCode, const QString &text) const
+{
+    const QString code = nativeCode.trimmed();
+    if (isServer()) {
+        if (code == QLatin1String("23505"))
+            return DbErrorKind::UniqueViolation;
+        // lock_not_available, deadlock_detected, serialization_failure
+        if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
+            return DbErrorKind::Busy;
+        // connection_exception class, admin shutdown, crash shutdown
+        if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+            || code == QLatin1String("57P03"))
+            return DbErrorKind::ConnectionLost;
+        if (code.isEmpty()
+            && (text.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
+                || text.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
+                || text.contains(QLatin1String("connection to server"), Qt::CaseInsensitive)))
+            return DbErrorKind::ConnectionLost;
+        return DbErrorKind::Other;
+    }
+    // SQLite: the primary result code is the low byte of an extended one.
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    const int primary = ok ? (n & 0xff) : -1;
+    if (n == 2067 || n == 1555 || (primary == 19 && text.contains(QLatin1String("UNIQUE constraint failed")))
+        || text.contains(QLatin1String("UNIQUE constraint failed")))
+        return DbErrorKind::UniqueViolation;
+    if (primary == 5 || primary == 6 || text.contains(QLatin1String("database is locked"))
+        || text.contains(QLatin1String("database table is locked")))
+        return DbErrorKind::Busy;
+    return DbErrorKind::Other;
+}
+
 } // namespace qandor

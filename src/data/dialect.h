@@ -11,6 +11,14 @@ enum class DbKind {
     PostgresServer // the shared server database dbdat
 };
 
+// What a database error means for the operator, whichever kind raised it.
+enum class DbErrorKind {
+    Other,
+    UniqueViolation, // a unique key already holds the value
+    Busy,            // another desk holds the rows: lock time-out, deadlock, serialisation failure
+    ConnectionLost,  // the connection to the server is gone
+};
+
 // Every SQL difference between the two kinds lives here; the rest of the
 // program writes plain SQL text with these fragments pasted in.
 class Dialect {
@@ -19,6 +27,10 @@ public:
 
     DbKind kind() const { return m_kind; }
     bool isServer() const { return m_kind == DbKind::PostgresServer; }
+
+    // Classifies an error from the driver's native code (SQLite result code,
+    // PostgreSQL SQLSTATE) and the database's text.
+    DbErrorKind classifyError(const QString &nativeCode, const QString &text) const;
 
     // Literals.
     QString strMark() const { return QStringLiteral("'"); }

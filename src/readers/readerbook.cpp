@@ -169,21 +169,15 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
     } catch (const DbError &e) {
         // Another desk may have saved the same number since the check.
         if (adding) {
-            const auto offer = numberAfterCollision(m_db, m_messages, NumberKind::Reader, w.number, m_numbering.length);
-            if (offer) {
+            if (const auto offer = offerForTakenNumber(m_db, m_messages, e, NumberKind::Reader, w.number, m_numbering.length)) {
                 m_messages.show(collisionMessage(w.number, *offer), MessageKind::Warning);
                 r.number = *offer;
                 return SaveResult::Collision;
             }
-        } else if (w.number != startNumber.trimmed()) {
-            try {
-                if (valueExists(m_db, QStringLiteral("读者资料"), QStringLiteral("编号"), w.number)) {
-                    m_messages.show(QStringLiteral("当前输入的读者编号[") + w.number
-                                       + QStringLiteral("]已被其他读者使用,请输入其他编号!"),MessageKind::Warning);
-                    return SaveResult::Refused;
-                }
-            } catch (const DbError &) {
-            }
+        } else if (e.isUniqueViolation() && w.number != startNumber.trimmed()) {
+            m_messages.show(QStringLiteral("当前输入的读者编号[") + w.number + QStringLiteral("]已被其他读者使用,请输入其他编号!"),
+                            MessageKind::Warning);
+            return SaveResult::Refused;
         }
         m_messages.showDbError(e);
         return SaveResult::Failed;

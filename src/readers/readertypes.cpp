@@ -141,16 +141,11 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
         tx.commit();
         return true;
     } catch (const DbError &e) {
-        if (adding || t.name != originalName.trimmed()) {
-            // Another desk may have saved the same name in between: say so
-            // plainly rather than with the database's text.
-            try {
-                if (valueExists(m_db, QStringLiteral("读者类型"), QStringLiteral("类型名称"), t.name)) {
-                    m_messages.show(QStringLiteral("当前输入的类型名称已存在，请输入其他名称!"), MessageKind::Warning);
-                    return false;
-                }
-            } catch (const DbError &) {
-            }
+        if (e.isUniqueViolation() && (adding || t.name != originalName.trimmed())) {
+            // Another desk saved the same name in between: say so plainly
+            // rather than with the database's text.
+            m_messages.show(QStringLiteral("当前输入的类型名称已存在，请输入其他名称!"), MessageKind::Warning);
+            return false;
         }
         m_messages.showDbError(e);
         return false;

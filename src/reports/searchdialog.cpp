@@ -124,7 +124,7 @@ SearchDialog::SearchDialog(Database &db, MessageSink &messages, const QString &t
     connect(m_items, &QListWidget::itemDoubleClicked, this, &SearchDialog::addSelected);
 
     try {
-        m_builder.loadCatalogue((db));
+        m_builder.loadCatalogue(db);
         m_ready = true;
     } catch (const DbError &e) {
         messages.showDbError(e);

@@ -62,7 +62,7 @@ void ValueListDialog::refresh()
 {
     m_model->removeRows(0, m_model->rowCount());
     try {
-        const QStringList values = valueListValues((m_db), m_table, m_column, m_filter->text(), m_extra);
+        const QStringList values = valueListValues(m_db, m_table, m_column, m_filter->text(), m_extra);
         for (const QString &v : values)
             m_model->appendRow(new QStandardItem(v));
     } catch (const DbError &e) {

@@ -17,6 +17,7 @@ private slots:
     void innerFailureDoomsOuterTransaction();
     void conditionalUpdateClaimsOnce();
     void errorsCarryStatementAndText();
+    void errorsAreClassified();
 };
 
 namespace {
@@ -162,6 +163,52 @@ void TestDatabase::errorsCarryStatementAndText()
         QVERIFY(!e.driverText().isEmpty());
         QVERIFY(e.userMessage().startsWith(QStringLiteral("数据库操作失败")));
         QVERIFY(e.details().contains(QStringLiteral("不存在的表")));
+        QCOMPARE(e.kind(), DbErrorKind::Other);
+    }
+}
+
+void TestDatabase::errorsAreClassified()
+{
+    QANDOR_TESTDB(t);
+    makeTable(t);
+    t.db().exec(QStringLiteral("create unique index ux_样本_名称 on 样本 (名称)"));
+    const QString insert = QStringLiteral("insert into 样本 (名称,状态) values (?,?)");
+    t.db().exec(insert, {QStringLiteral("00012"), QStringLiteral("在馆")});
+    auto kindOf = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const DbError &e) {
+            return e.kind();
+        }
+        return DbErrorKind(-1);
+    };
+
+    // A number another desk already holds.
+    QCOMPARE(kindOf([&] { t.db().exec(insert, {QStringLiteral("00012"), QString()}); }), DbErrorKind::UniqueViolation);
+
+    // A row another desk holds inside its transaction: once the wait runs
+    // out, the operator is told the other desk is busy.
+    auto desk2 = t.openSecondConnection();
+    QVERIFY(desk2);
+    Transaction held(*desk2);
+    desk2->exec(QStringLiteral("update 样本 set 状态=? where 名称=?"), {QStringLiteral("借出"), QStringLiteral("00012")});
+    t.db().exec(t.server() ? QStringLiteral("set lock_timeout = '200ms'") : QStringLiteral("pragma busy_timeout = 200"));
+    try {
+        t.db().exec(QStringLiteral("update 样本 set 状态=? where 名称=?"), {QStringLiteral("预定"), QStringLiteral("00012")});
+        QFAIL("the held row was written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::Busy);
+        QVERIFY(e.userMessage().contains(QStringLiteral("没有写入任何内容")));
+    }
+    held.commit();
+    QCOMPARE(t.db().scalar(QStringLiteral("select 状态 from 样本 where 名称=?"), {QStringLiteral("00012")}).toString(),
+             QStringLiteral("借出"));
+
+    if (t.server()) {
+        // The server ends this desk's session: a lost connection, not a failed statement.
+        const QVariant pid = t.db().scalar(QStringLiteral("select pg_backend_pid()"));
+        desk2->exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+        QCOMPARE(kindOf([&] { t.db().exec(QStringLiteral("select 1")); }), DbErrorKind::ConnectionLost);
     }
 }
 
