@@ -49,51 +49,6 @@ void loadSysParameter(Database &db, SysParams &p)
     p.AutoMagazineOutTimeWarn = toBool(q.value(16));
 }
 
-namespace {
-int loanCount(Database &db, const QString &table, const QString &readerNum)
-{
-    return db.scalar(QStringLiteral("select ") + db.dialect().countOrZero(QStringLiteral("id")) + QStringLiteral(" as 已借数量 from ")
-                         + table + QStringLiteral(" where 状态=? and 读者编号=?"),
-                     {Status::Loan::Open, readerNum.trimmed()}, "LoanCount")
-        .toInt();
-}
-
-bool holder(Database &db, const QString &table, const QString &column, const QString &num, QString &readerNum)
-{
-    readerNum.clear();
-    const QString n = num.trimmed();
-    if (n.isEmpty())
-        return false;
-    QSqlQuery q = db.exec(QStringLiteral("select 读者编号 from ") + table + QStringLiteral(" where 状态=? and ") + column
-                              + QStringLiteral("=?") + db.dialect().limit(1),
-                          {Status::Loan::Open, n}, "Holder");
-    if (!q.next())
-        return false;
-    readerNum = q.value(0).toString().trimmed();
-    return true;
-}
-} // namespace
-
-int bookLoanCount(Database &db, const QString &readerNum)
-{
-    return loanCount(db, QStringLiteral("图书借阅信息"), readerNum);
-}
-
-int magazineLoanCount(Database &db, const QString &readerNum)
-{
-    return loanCount(db, QStringLiteral("期刊借阅信息"), readerNum);
-}
-
-bool bookHolder(Database &db, const QString &bookNum, QString &readerNum)
-{
-    return holder(db, QStringLiteral("图书借阅信息"), QStringLiteral("图书编号"), bookNum, readerNum);
-}
-
-bool magazineHolder(Database &db, const QString &magazineNum, QString &readerNum)
-{
-    return holder(db, QStringLiteral("期刊借阅信息"), QStringLiteral("期刊编号"), magazineNum, readerNum);
-}
-
 std::optional<QByteArray> loadReaderPhoto(Database &db, const QString &readerNum)
 {
     QSqlQuery q = db.exec(QStringLiteral("select 照片 from 读者资料 where 编号=?") + db.dialect().limit(1), {readerNum.trimmed()},

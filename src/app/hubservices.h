@@ -25,13 +25,7 @@ namespace qandor {
 // The SysParameter row, or the defaults when the table has none.
 void loadSysParameter(Database &db, SysParams &params);
 
-// Open loans ("未还") of a reader.
-int bookLoanCount(Database &db, const QString &readerNum);
-int magazineLoanCount(Database &db, const QString &readerNum);
-
-// Who holds a copy: true and the reader number when an open loan exists.
-bool bookHolder(Database &db, const QString &bookNum, QString &readerNum);
-bool magazineHolder(Database &db, const QString &magazineNum, QString &readerNum);
+// Open-loan counts and holders are the desk's (DeskSql::loanCount, DeskSql::holder).
 
 // The stored photo (JPEG bytes) of a reader; nothing when the reader does
 // not exist. Showing it is the caller's business.

@@ -7,20 +7,29 @@ namespace qandor {
 
 namespace DeskSql {
 
-int bookLoanCount(Database &db, const QString &readerNum)
+namespace {
+QString loanTable(ItemKind kind)
 {
-    return db.scalar(QStringLiteral("select count(id) from 图书借阅信息 where 状态=? and 读者编号=?"),
-                     {Status::Loan::Open, readerNum.trimmed()}, "DeskSql::bookLoanCount")
+    return kind == ItemKind::Book ? QStringLiteral("图书借阅信息") : QStringLiteral("期刊借阅信息");
+}
+} // namespace
+
+int loanCount(Database &db, ItemKind kind, const QString &readerNum)
+{
+    return db.scalar(QStringLiteral("select count(id) from ") + loanTable(kind) + QStringLiteral(" where 状态=? and 读者编号=?"),
+                     {Status::Loan::Open, readerNum.trimmed()}, "DeskSql::loanCount")
         .toInt();
 }
 
-QString bookHolder(Database &db, const QString &bookNum)
+QString holder(Database &db, ItemKind kind, const QString &itemNum)
 {
-    const QString num = bookNum.trimmed();
+    const QString num = itemNum.trimmed();
     if (num.isEmpty())
         return {};
-    return db.scalar(QStringLiteral("select 读者编号 from 图书借阅信息 where 状态=? and 图书编号=?"), {Status::Loan::Open, num},
-                     "DeskSql::bookHolder")
+    const QString numColumn = kind == ItemKind::Book ? QStringLiteral("图书编号") : QStringLiteral("期刊编号");
+    return db.scalar(QStringLiteral("select 读者编号 from ") + loanTable(kind) + QStringLiteral(" where 状态=? and ") + numColumn
+                         + QStringLiteral("=?") + db.dialect().limit(1),
+                     {Status::Loan::Open, num}, "DeskSql::holder")
         .toString()
         .trimmed();
 }

@@ -48,11 +48,15 @@ struct DeskOutcome {
 // tables have indexes on (reader, status) and (item, status).
 namespace DeskSql {
 
+// Books and magazines circulate alike; their loans live in tables of their own.
+enum class ItemKind { Book, Magazine };
 
-// Open book loans of a reader.
-int bookLoanCount(Database &db, const QString &readerNum);
+// Open loans of a reader.
+int loanCount(Database &db, ItemKind kind, const QString &readerNum);
+inline int bookLoanCount(Database &db, const QString &readerNum) { return loanCount(db, ItemKind::Book, readerNum); }
 // The reader holding a copy, or an empty text.
-QString bookHolder(Database &db, const QString &bookNum);
+QString holder(Database &db, ItemKind kind, const QString &itemNum);
+inline QString bookHolder(Database &db, const QString &bookNum) { return holder(db, ItemKind::Book, bookNum); }
 
 // One open loan as the "未还图书列表" shows it.
 struct OpenLoanBrief {

@@ -11,6 +11,9 @@
 using namespace qandor;
 using namespace qandor::test;
 
+// The screen's OK button keeps the object name of its design.
+constexpr const char *SaveButton = "RzBitBtn1";
+
 namespace {
 
 bool storedIs(TestDb &tdb, const QString &user, const QString &password)
@@ -118,14 +121,14 @@ void TestChangePassword::screenClosesAfterChange()
     ChangePasswordDialog screen(*m_hub);
     screen.show();
     screen.findChild<QLineEdit *>(QStringLiteral("inipas"))->setText(QStringLiteral("wrong"));
-    screen.findChild<QPushButton *>(QStringLiteral("RzBitBtn1"))->click();
+    screen.findChild<QPushButton *>(QString::fromLatin1(SaveButton))->click();
     QVERIFY(screen.isVisible());
     QCOMPARE(screen.findChild<QLineEdit *>(QStringLiteral("inipas"))->selectedText(), QStringLiteral("wrong"));
 
     screen.findChild<QLineEdit *>(QStringLiteral("inipas"))->setText(QStringLiteral("52617"));
     screen.findChild<QLineEdit *>(QStringLiteral("newpas"))->setText(QStringLiteral("abc"));
     screen.findChild<QLineEdit *>(QStringLiteral("repas"))->setText(QStringLiteral("abc"));
-    screen.findChild<QPushButton *>(QStringLiteral("RzBitBtn1"))->click();
+    screen.findChild<QPushButton *>(QString::fromLatin1(SaveButton))->click();
     QVERIFY(!screen.isVisible());
     QCOMPARE(screen.result(), int(QDialog::Accepted));
     QVERIFY(storedIs(*m_tdb, Schema::BuiltInUser, QStringLiteral("abc")));

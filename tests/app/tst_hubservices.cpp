@@ -1,6 +1,7 @@
 #include "app/hubservices.h"
 #include "data/gbk.h"
 #include "data/schema.h"
+#include "circulation/deskcommon.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -277,19 +278,16 @@ void TestHubServices::loansAndHolders()
     t.db().exec(sql, {QStringLiteral("已还"), QStringLiteral("R2"), QStringLiteral("00012")});
     t.db().exec(QStringLiteral("insert into 期刊借阅信息 (状态,读者编号,期刊编号) values (?,?,?)"),
                 {QStringLiteral("未还"), QStringLiteral("R2"), QStringLiteral("M001")});
-    QCOMPARE(bookLoanCount(t.db(), QStringLiteral(" R'1 ")), 2);
-    QCOMPARE(bookLoanCount(t.db(), QStringLiteral("R2")), 0);
-    QCOMPARE(magazineLoanCount(t.db(), QStringLiteral("R2")), 1);
-    QCOMPARE(magazineLoanCount(t.db(), QStringLiteral("R'1")), 0);
+    using DeskSql::ItemKind;
+    QCOMPARE(DeskSql::loanCount(t.db(), ItemKind::Book, QStringLiteral(" R'1 ")), 2);
+    QCOMPARE(DeskSql::loanCount(t.db(), ItemKind::Book, QStringLiteral("R2")), 0);
+    QCOMPARE(DeskSql::loanCount(t.db(), ItemKind::Magazine, QStringLiteral("R2")), 1);
+    QCOMPARE(DeskSql::loanCount(t.db(), ItemKind::Magazine, QStringLiteral("R'1")), 0);
 
-    QString reader = QStringLiteral("x");
-    QVERIFY(bookHolder(t.db(), QStringLiteral(" 00012 "), reader));
-    QCOMPARE(reader, QStringLiteral("R'1"));
-    QVERIFY(!bookHolder(t.db(), QStringLiteral("00014"), reader));
-    QVERIFY(reader.isEmpty());
-    QVERIFY(!bookHolder(t.db(), QStringLiteral("  "), reader));
-    QVERIFY(magazineHolder(t.db(), QStringLiteral("M001"), reader));
-    QCOMPARE(reader, QStringLiteral("R2"));
+    QCOMPARE(DeskSql::holder(t.db(), ItemKind::Book, QStringLiteral(" 00012 ")), QStringLiteral("R'1"));
+    QCOMPARE(DeskSql::holder(t.db(), ItemKind::Book, QStringLiteral("00014")), QString());
+    QCOMPARE(DeskSql::holder(t.db(), ItemKind::Book, QStringLiteral("  ")), QString());
+    QCOMPARE(DeskSql::holder(t.db(), ItemKind::Magazine, QStringLiteral("M001")), QStringLiteral("R2"));
 }
 
 void TestHubServices::readerLookups()

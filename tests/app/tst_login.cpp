@@ -11,6 +11,9 @@
 using namespace qandor;
 using namespace qandor::test;
 
+// The OK/exit button box keeps the object name of its design.
+constexpr const char *LoginButtons = "RzDialogButtons1";
+
 namespace {
 // A hub on the test database with a set.ini of its own.
 struct Desk {
@@ -212,7 +215,7 @@ void TestLogin::exitAsksAndBacksUp()
     LoginWindow form(hub);
     form.show();
     QAbstractButton *quit = nullptr;
-    for (QAbstractButton *b : form.findChild<QDialogButtonBox *>(QStringLiteral("RzDialogButtons1"))->buttons())
+    for (QAbstractButton *b : form.findChild<QDialogButtonBox *>(QString::fromLatin1(LoginButtons))->buttons())
         if (b->text() == QStringLiteral("退出"))
             quit = b;
     QVERIFY(quit);

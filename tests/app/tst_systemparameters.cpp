@@ -8,6 +8,9 @@
 using namespace qandor;
 using namespace qandor::test;
 
+// The save button keeps the object name of its design.
+constexpr const char *SaveButton = "RzBitBtn1";
+
 namespace {
 struct Desk {
     Desk(TestDb &t, const QString &iniPath, const QString &ini) : hub(&t.sink)
@@ -109,7 +112,7 @@ void TestSystemParameters::tickedBackupWithoutPathKeepsScreenOpen()
     child<QCheckBox>(form, "BackUpOnExitCheck")->setChecked(true);
     child<QLineEdit>(form, "BackupPath")->setText(QStringLiteral("   "));
     child<QSpinBox>(form, "Pagesize")->setValue(20);
-    child<QPushButton>(form, "RzBitBtn1")->click();
+    child<QPushButton>(form, SaveButton)->click();
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("请选择数据备份路径!")});
     QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(form.isVisible());
@@ -134,7 +137,7 @@ void TestSystemParameters::saveWritesRowIniAndHub()
     child<QSpinBox>(form, "Pagesize")->setValue(0);
     child<QCheckBox>(form, "BackUpOnExitCheck")->setChecked(true);
     child<QLineEdit>(form, "BackupPath")->setText(QStringLiteral("  /data/O'Brien 备份  "));
-    child<QPushButton>(form, "RzBitBtn1")->click();
+    child<QPushButton>(form, SaveButton)->click();
 
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("数据保存成功！")});
     QCOMPARE(t.sink.lastKind(), RecordingSink::Information);

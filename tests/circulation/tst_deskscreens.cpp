@@ -32,6 +32,14 @@ QLineEdit *box(QWidget &w, const char *name)
     return e;
 }
 QString textOf(QWidget &w, const char *name) { return box(w, name)->text(); }
+// The desk screens' buttons keep the object names of their design.
+// The command of the screen: lend, return, renew, top up.
+constexpr const char *DoItButton = "RzBitBtn3";
+// On the return and renewal lists: tick every loan. On the card screens: "确定".
+constexpr const char *FirstButton = "RzBitBtn1";
+// On the lending and top-up screens: clear.
+constexpr const char *ClearButton = "RzBitBtn2";
+
 void click(QWidget &w, const char *name) { w.findChild<QPushButton *>(QString::fromLatin1(name))->click(); }
 QTreeWidget *list(QWidget &w) { return w.findChild<QTreeWidget *>(QStringLiteral("BookList")); }
 
@@ -143,7 +151,7 @@ void TestDeskScreens::lendingFromTheKeyboard()
     QCOMPARE(textOf(s, "Input_BookName"), QStringLiteral("西游"));
 
     t.sink.clear();
-    click(s, "RzBitBtn3");
+    click(s, DoItButton);
     QCOMPARE(t.sink.texts(), (QStringList{QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QStringLiteral("图书借出操作成功！")}));
     QCOMPARE(f.openLoans(QStringLiteral("R1")), 3);
     for (const char *b : {"B1", "B2"}) {
@@ -232,7 +240,7 @@ void TestDeskScreens::functionKeysFocusTheirBoxes()
     QLineEdit *e = s->findChild<QLineEdit *>(target);
     QVERIFY(e);
     if (start == e) { // move away first
-        s->findChild<QPushButton *>(QStringLiteral("RzBitBtn2"))->setFocus();
+        s->findChild<QPushButton *>(QString::fromLatin1(ClearButton))->setFocus();
         QVERIFY(!e->hasFocus());
     }
     e->setText(QStringLiteral("x"));
@@ -280,7 +288,7 @@ void TestDeskScreens::returnTotalsAreWhatIsStored()
     QCOMPARE(textOf(s, "T_Sum"), QStringLiteral("￥9.00"));
     const Money onScreen = shown(textOf(s, "T_Sum"));
 
-    click(s, "RzBitBtn3");
+    click(s, DoItButton);
     QCOMPARE(t.sink.lastText(), QStringLiteral("图书归还操作成功！"));
     QCOMPARE(t.sink.texts().count(QStringLiteral("图书归还操作成功！")), 1);
     QCOMPARE(f.money(QStringLiteral("select sum(借阅租金)+sum(超期罚金) from 图书借阅信息 where 状态='已还'")), onScreen);
@@ -292,7 +300,7 @@ void TestDeskScreens::returnTotalsAreWhatIsStored()
 
     // The list buttons on an empty list say so (the desk's message, once).
     t.sink.clear();
-    click(s, "RzBitBtn1");
+    click(s, FirstButton);
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("当前图书借阅列表为空，没有可以操作的对象！")});
 }
 
@@ -309,7 +317,7 @@ void TestDeskScreens::renewalHonoursOncePerDay()
     enter(s, "Input_BookNum", QStringLiteral("B1"));
     QCOMPARE(textOf(s, "DateLimit"), QStringLiteral("30天"));
     QCOMPARE(list(s)->topLevelItem(0)->checkState(0), Qt::Checked);
-    click(s, "RzBitBtn3");
+    click(s, DoItButton);
     QCOMPARE(t.sink.lastText(), QStringLiteral("图书续借操作成功！"));
     QCOMPARE(f.date(QStringLiteral("select 应还日期 from 图书借阅信息 where 图书编号='B1'")), day("2024-04-19"));
     QCOMPARE(f.count(QStringLiteral("select count(*) from 图书续借记录 where 图书编号='B1'")), 1);
@@ -321,7 +329,7 @@ void TestDeskScreens::renewalHonoursOncePerDay()
     row->setCheckState(0, Qt::Checked);
     QCOMPARE(row->checkState(0), Qt::Unchecked);
     QCOMPARE(t.sink.lastText(), QStringLiteral("编号为[B1]的图书今日已经被进行过一次续借操作！"));
-    click(s, "RzBitBtn3");
+    click(s, DoItButton);
     QCOMPARE(t.sink.lastText(), QStringLiteral("请先在图书借阅列表中给需要进行续借操作的图书打钩！"));
     QCOMPARE(f.count(QStringLiteral("select count(*) from 图书续借记录")), 1);
 }
@@ -356,7 +364,7 @@ void TestDeskScreens::topUpWritesTheAmountTyped()
     QTest::keyClicks(box(s, "CusPay"), QStringLiteral("180.5"));
     box(s, "Memo")->insert(QStringLiteral("半价'--"));
     t.sink.answers.enqueue(false); // no further top-up: the screen closes
-    click(s, "RzBitBtn3");
+    click(s, DoItButton);
     QCOMPARE(t.sink.lastText(), QStringLiteral("充值成功！是否继续进行充值操作？"));
     QCOMPARE(s.result(), int(QDialog::Accepted));
     QCOMPARE(f.money(QStringLiteral("select 充值金额 from 包租充值 where 读者编号='P1'")), yuan("180.50"));
@@ -387,7 +395,7 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
         unlost->click();
         QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者借书证处于[正常]状态，只能进行挂失操作！"));
         QVERIFY(lost->isChecked() && !unlost->isChecked());
-        click(s, "RzBitBtn1");
+        click(s, FirstButton);
         QCOMPARE(t.sink.lastText(), QStringLiteral("借书证挂失操作成功！"));
         QCOMPARE(f.readerStatus(QStringLiteral("R2")), QStringLiteral("挂失"));
         QVERIFY(textOf(s, "R_Num").isEmpty());
@@ -396,7 +404,7 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
         enter(s, "Input_ReaderNum", QStringLiteral("R2"));
         QVERIFY(unlost->isChecked() && !lost->isChecked());
         box(s, "Control_date")->setText(QStringLiteral("2024-02-30"));
-        click(s, "RzBitBtn1");
+        click(s, FirstButton);
         QCOMPARE(f.readerStatus(QStringLiteral("R2")), QStringLiteral("正常"));
         QCOMPARE(f.count(QStringLiteral("select count(*) from 读者挂失记录 where 读者编号='R2'")), 2);
         QCOMPARE(f.date(QStringLiteral("select 操作日期 from 读者挂失记录 where 操作方式='解除挂失'")), day("2024-05-06"));
@@ -408,7 +416,7 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
         enter(s, "Input_ReaderNum", QStringLiteral("R2"));
         QCOMPARE(textOf(s, "BackForegift"), QStringLiteral("￥50.00"));
         box(s, "LogOutMemo")->insert(QStringLiteral("搬家"));
-        click(s, "RzBitBtn1");
+        click(s, FirstButton);
         QCOMPARE(t.sink.lastText(), QStringLiteral("借书证注销操作成功！"));
         QCOMPARE(f.readerStatus(QStringLiteral("R2")), QStringLiteral("注销"));
         QCOMPARE(f.money(QStringLiteral("select 退还押金 from 读者注销记录 where 读者编号='R2'")), yuan("50"));

@@ -16,6 +16,10 @@
 using namespace qandor;
 using namespace qandor::test;
 
+// The value list keeps the object names of its design.
+constexpr const char *FilterBox = "dxEdit1";
+constexpr const char *ValueGrid = "DBGridEh1";
+
 namespace {
 
 const QString Readers = QStringLiteral("读者资料");
@@ -214,11 +218,11 @@ void TestSearchDialogs::valueListFilters()
     ValueListDialog dlg(t.db(), t.sink, Readers, QStringLiteral("单位部门"), QStringLiteral("单位部门"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("单位部门"));
     QCOMPARE(dlg.shownValues().size(), 5); // distinct, the empty ones left out
-    child<QLineEdit>(dlg, "dxEdit1")->setText(QStringLiteral("京"));
+    child<QLineEdit>(dlg, FilterBox)->setText(QStringLiteral("京"));
     QStringList shown = dlg.shownValues();
     shown.sort();
     QCOMPARE(shown, (QStringList{QStringLiteral("北京图书馆"), QStringLiteral("北京大学"), QStringLiteral("南京大学")}));
-    auto *grid = child<QTableView>(dlg, "DBGridEh1");
+    auto *grid = child<QTableView>(dlg, ValueGrid);
     grid->setCurrentIndex(grid->model()->index(1, 0));
     const QString picked = grid->model()->index(1, 0).data().toString();
     child<QPushButton>(dlg, "BitBtn1")->click();
