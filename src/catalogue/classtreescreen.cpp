@@ -64,7 +64,7 @@ void ClassTreeScreen::editSelected()
     TreeNodeInfo info;
     if (!TreeTableWidget::getSelectedTreeData(m_tree, m_messages, info))
         return;
-    ClassEditorDialog dlg(QStringLiteral("修改当前选中的书籍类别"), info.Code, info.Name,
+    ClassEditorDialog dlg(QStringLiteral("修改当前选中的书籍类别"), info.code, info.name,
                                [this](const QString &c, const QString &n) { return updateSelected(c, n); }, this);
     dlg.exec();
 }

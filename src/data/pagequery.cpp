@@ -219,24 +219,24 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
     const int p = effectivePageSize(pageSize);
     const QString table = source.table.trimmed();
     const QString key = source.keyField.trimmed();
-    QString w = filterClause(st.Condition);
+    QString w = filterClause(st.condition);
 
     if (recount) {
         const QString sql = QStringLiteral("select ") + db.dialect().countOrZero(key)
             + QStringLiteral(" as DataCount from ") + table + w;
         const qint64 n = db.scalar(sql, {}, "OpenPage count").toLongLong();
-        st.LastPageSize = int(n % p);
-        st.PageCount = int(n / p);
-        if (st.LastPageSize != 0)
-            ++st.PageCount;
+        st.lastPageSize = int(n % p);
+        st.pageCount = int(n / p);
+        if (st.lastPageSize != 0)
+            ++st.pageCount;
         else
-            st.LastPageSize = p;
+            st.lastPageSize = p;
     }
 
     auto refuse = [&](const char *text) {
         messages.show(QString::fromUtf8(text), MessageKind::Information);
         PageOutcome o;
-        o.label = pageLabel(stateInOut.CurrentPage, stateInOut.PageCount);
+        o.label = pageLabel(stateInOut.currentPage, stateInOut.pageCount);
         return o;
     };
     const char *firstMsg = "已是首页!    ";
@@ -248,40 +248,40 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
 
     int count = p;
     bool descending = true;
-    int newPage = st.CurrentPage;
+    int newPage = st.currentPage;
     switch (action) {
     case PageAction::First:
-        if (st.CurrentPage == 1 && !recount)
+        if (st.currentPage == 1 && !recount)
             return refuse(firstMsg);
         newPage = 1;
         break;
     case PageAction::Previous:
-        if (st.CurrentPage <= 1)
+        if (st.currentPage <= 1)
             return refuse(firstMsg);
-        andTest(key + QStringLiteral(" > ") + keyLiteral(st.HighKey, table));
+        andTest(key + QStringLiteral(" > ") + keyLiteral(st.highKey, table));
         descending = false;
-        newPage = st.CurrentPage - 1;
+        newPage = st.currentPage - 1;
         break;
     case PageAction::Next:
-        if (st.PageCount == 0 || st.CurrentPage >= st.PageCount)
+        if (st.pageCount == 0 || st.currentPage >= st.pageCount)
             return refuse(lastMsg);
-        if (st.CurrentPage < 1) {
+        if (st.currentPage < 1) {
             newPage = 1;   // nothing shown yet: the next page is the first
         } else {
-            andTest(key + QStringLiteral(" < ") + keyLiteral(st.LowKey, table));
-            newPage = st.CurrentPage + 1;
+            andTest(key + QStringLiteral(" < ") + keyLiteral(st.lowKey, table));
+            newPage = st.currentPage + 1;
         }
         break;
     case PageAction::Last:
-        if (st.PageCount == 0 || (st.CurrentPage == st.PageCount && !recount))
+        if (st.pageCount == 0 || (st.currentPage == st.pageCount && !recount))
             return refuse(lastMsg);
-        count = st.LastPageSize > 0 ? st.LastPageSize : p;
+        count = st.lastPageSize > 0 ? st.lastPageSize : p;
         descending = false;
-        newPage = st.PageCount;
+        newPage = st.pageCount;
         break;
     }
 
-    QString group = st.GroupClause.trimmed();
+    QString group = st.groupClause.trimmed();
     if (!group.isEmpty())
         group.prepend(QLatin1Char(' '));
     const QString sql = QStringLiteral("select ") + source.fields + QStringLiteral(" from ") + table + w + group
@@ -308,21 +308,21 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
         std::reverse(rows.rows.begin(), rows.rows.end());
 
     if (rows.rows.isEmpty()) {
-        st.CurrentPage = 1;
-        st.PageCount = 0;
-        st.HighKey.clear();
-        st.LowKey.clear();
+        st.currentPage = 1;
+        st.pageCount = 0;
+        st.highKey.clear();
+        st.lowKey.clear();
     } else {
-        st.CurrentPage = newPage;
-        st.HighKey = rows.rows.first().at(rows.keyColumn).toString();
-        st.LowKey = rows.rows.last().at(rows.keyColumn).toString();
+        st.currentPage = newPage;
+        st.highKey = rows.rows.first().at(rows.keyColumn).toString();
+        st.lowKey = rows.rows.last().at(rows.keyColumn).toString();
     }
 
     stateInOut = st;
     rowsOut = std::move(rows);
     PageOutcome o;
     o.shown = true;
-    o.label = pageLabel(st.CurrentPage, st.PageCount);
+    o.label = pageLabel(st.currentPage, st.pageCount);
     return o;
 }
 

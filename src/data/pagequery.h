@@ -19,15 +19,15 @@ struct PageState {
     // It is pasted into the SQL as given, so it must only come from the
     // search builder or be built with Dialect::quote / Dialect::like,
     // never from raw operator text.
-    QString Condition;
-    QString GroupClause;   // empty, or " group by ..." (placed after the filter)
-    QString HighKey;       // key of the first (highest) row shown
-    QString LowKey;        // key of the last (lowest) row shown
-    int PageCount = 0;
-    int LastPageSize = 0;
-    int CurrentPage = 0;
+    QString condition;
+    QString groupClause;   // empty, or " group by ..." (placed after the filter)
+    QString highKey;       // key of the first (highest) row shown
+    QString lowKey;        // key of the last (lowest) row shown
+    int pageCount = 0;
+    int lastPageSize = 0;
+    int currentPage = 0;
 
-    void clearFilter() { Condition.clear(); GroupClause.clear(); }
+    void clearFilter() { condition.clear(); groupClause.clear(); }
 };
 
 // What a list pages through: table (or join/view), field list and the

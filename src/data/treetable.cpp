@@ -14,7 +14,7 @@ QString treeNodeText(const QString &code, const QString &name)
 
 QString TreeNodeInfo::text() const
 {
-    return treeNodeText(Code, Name);
+    return treeNodeText(code, name);
 }
 
 TreeTableSpec TreeTableSpec::bookClasses()
@@ -119,13 +119,13 @@ std::optional<TreeNodeInfo> TreeTable::update(const TreeNodeInfo &node, const QS
         return std::nullopt;
     Database &db = m_db;
     TreeNodeInfo out = node;
-    out.Code = code.trimmed();
-    out.Name = name.trimmed();
+    out.code = code.trimmed();
+    out.name = name.trimmed();
     try {
         const int n = db.execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.codeColumn
                                            + QStringLiteral("=?,") + m_spec.nameColumn + QStringLiteral("=? where ")
                                            + m_spec.idColumn + QStringLiteral("=?"),
-                                       {out.Code, out.Name, node.id()}, "TreeTable::update");
+                                       {out.code, out.name, node.id()}, "TreeTable::update");
         if (n != 1) {
             m_messages.show(QStringLiteral("所选类别已被删除，请重新打开类别表!"), MessageKind::Warning);
             return std::nullopt;
@@ -143,8 +143,8 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         return std::nullopt;
     Database &db = m_db;
     TreeNodeInfo out;
-    out.Code = code.trimmed();
-    out.Name = name.trimmed();
+    out.code = code.trimmed();
+    out.name = name.trimmed();
     try {
         Transaction tx(db);
         const bool tableEmpty = !db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
@@ -169,10 +169,10 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         const qint64 id = db.insertReturningId(QStringLiteral("insert into ") + m_spec.table + QStringLiteral(" (")
                                                     + m_spec.parentColumn + QLatin1Char(',') + m_spec.codeColumn
                                                     + QLatin1Char(',') + m_spec.nameColumn + QStringLiteral(") values (?,?,?)"),
-                                                {parent, out.Code, out.Name}, m_spec.idColumn);
+                                                {parent, out.code, out.name}, m_spec.idColumn);
         tx.commit();
-        out.Id = QString::number(id);
-        out.ParentId = QString::number(parent);
+        out.idText = QString::number(id);
+        out.parentIdText = QString::number(parent);
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return std::nullopt;
@@ -280,7 +280,7 @@ std::optional<TreeNodeInfo> TreeTable::move(const TreeNodeInfo &node, qint64 new
         m_messages.showDbError(e);
         return std::nullopt;
     }
-    out.ParentId = QString::number(newParentId);
+    out.parentIdText = QString::number(newParentId);
     return out;
 }
 

@@ -12,13 +12,13 @@ namespace qandor {
 
 // The record each node of a class tree view carries: the row it stands for.
 struct TreeNodeInfo {
-    QString Id;
-    QString ParentId = QStringLiteral("0");
-    QString Code;
-    QString Name;
+    QString idText;
+    QString parentIdText = QStringLiteral("0");
+    QString code;
+    QString name;
 
-    qint64 id() const { return Id.toLongLong(); }
-    qint64 parentId() const { return ParentId.toLongLong(); }
+    qint64 id() const { return idText.toLongLong(); }
+    qint64 parentId() const { return parentIdText.toLongLong(); }
     // Code-Name; without the dash when either part is blank.
     QString text() const;
     bool operator==(const TreeNodeInfo &) const = default;

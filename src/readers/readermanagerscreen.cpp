@@ -260,7 +260,7 @@ void ReaderManagerScreen::treeNodeChosen(QTreeWidgetItem *item)
     if (!item)
         return;
     m_pages->state().clearFilter();
-    m_pages->state().Condition = typeFilter(item->text(0));
+    m_pages->state().condition = typeFilter(item->text(0));
     m_pages->refresh();
 }
 
@@ -341,7 +341,7 @@ void ReaderManagerScreen::deleteReader()
 void ReaderManagerScreen::advancedSearch()
 {
     const QString before = QStringLiteral("select ") + readerListFields() + QStringLiteral(" from 读者资料")
-        + filterClause(m_pages->state().Condition) + m_pages->state().GroupClause;
+        + filterClause(m_pages->state().condition) + m_pages->state().groupClause;
     const PageState kept = m_pages->state();
     m_pages->state().clearFilter();
     const QString sql = runSearch ? runSearch(before)
@@ -349,8 +349,8 @@ void ReaderManagerScreen::advancedSearch()
                                                    before, this);
     if (!m_pages->applySearchSql(sql, before)) {
         // Cancelled, or nothing new: the list keeps its filter.
-        m_pages->state().Condition = kept.Condition;
-        m_pages->state().GroupClause = kept.GroupClause;
+        m_pages->state().condition = kept.condition;
+        m_pages->state().groupClause = kept.groupClause;
     }
 }
 

@@ -43,8 +43,8 @@ bool PagedList::applySearchSql(const QString &sql, const QString &previousSql)
     QString condition, group;
     if (!splitSql(sql, condition, group))
         return false;
-    m_state.Condition = condition;
-    m_state.GroupClause = group;
+    m_state.condition = condition;
+    m_state.groupClause = group;
     return open(true, PageAction::First);
 }
 

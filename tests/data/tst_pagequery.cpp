@@ -101,21 +101,21 @@ void TestPageQuery::walkAllPages()
 
     PageOutcome o = pg.go(PageAction::First, true);
     QVERIFY(o.shown);
-    QCOMPARE(pg.st.PageCount, pages);
-    QCOMPARE(pg.st.LastPageSize, lastSize);
-    QCOMPARE(pg.st.CurrentPage, 1);
+    QCOMPARE(pg.st.pageCount, pages);
+    QCOMPARE(pg.st.lastPageSize, lastSize);
+    QCOMPARE(pg.st.currentPage, 1);
     QCOMPARE(o.label, QStringLiteral("页数:第1页/共%1页").arg(std::max(pages, 1)));
     QCOMPARE(keysOf(pg.rows), ranks(all, 1, 100));
     if (n > 0) {
-        QCOMPARE(pg.st.HighKey, QString::number(all.first()));
-        QCOMPARE(pg.st.LowKey, QString::number(ranks(all, 1, 100).last()));
+        QCOMPARE(pg.st.highKey, QString::number(all.first()));
+        QCOMPARE(pg.st.lowKey, QString::number(ranks(all, 1, 100).last()));
     }
 
     // Forward to the end, page by page.
     for (int page = 2; page <= pages; ++page) {
         o = pg.go(PageAction::Next);
         QVERIFY(o.shown);
-        QCOMPARE(pg.st.CurrentPage, page);
+        QCOMPARE(pg.st.currentPage, page);
         QCOMPARE(o.label, QStringLiteral("页数:第%1页/共%2页").arg(page).arg(pages));
         QCOMPARE(keysOf(pg.rows), ranks(all, (page - 1) * 100 + 1, page * 100));
     }
@@ -132,7 +132,7 @@ void TestPageQuery::walkAllPages()
     for (int page = pages - 1; page >= 1; --page) {
         o = pg.go(PageAction::Previous);
         QVERIFY(o.shown);
-        QCOMPARE(pg.st.CurrentPage, page);
+        QCOMPARE(pg.st.currentPage, page);
         QCOMPARE(keysOf(pg.rows), ranks(all, (page - 1) * 100 + 1, page * 100));
     }
     QVERIFY(!pg.go(PageAction::Previous).shown);
@@ -140,11 +140,11 @@ void TestPageQuery::walkAllPages()
     QVERIFY(!pg.go(PageAction::First).shown);
     QCOMPARE(t.sink.lastText(), QStringLiteral("已是首页!    "));
 
-    // Jump to the last page: the lowest LastPageSize keys, newest first.
+    // Jump to the last page: the lowest lastPageSize keys, newest first.
     if (pages > 1) {
         o = pg.go(PageAction::Last);
         QVERIFY(o.shown);
-        QCOMPARE(pg.st.CurrentPage, pages);
+        QCOMPARE(pg.st.currentPage, pages);
         QCOMPARE(keysOf(pg.rows), all.mid(all.size() - lastSize));
         o = pg.go(PageAction::Previous);
         QCOMPARE(keysOf(pg.rows), ranks(all, (pages - 2) * 100 + 1, (pages - 1) * 100));
@@ -163,7 +163,7 @@ void TestPageQuery::emptyListRefusesEveryMove()
     Pager pg{t, {Table}, {}, {}, 100};
     PageOutcome o = pg.go(PageAction::First, true);
     QCOMPARE(o.label, QStringLiteral("页数:第1页/共1页"));
-    QCOMPARE(pg.st.PageCount, 0);
+    QCOMPARE(pg.st.pageCount, 0);
     QVERIFY(pg.rows.isEmpty());
     const struct { PageAction a; const char *msg; } cases[] = {
         {PageAction::Next, "已是尾页!    "},
@@ -174,7 +174,7 @@ void TestPageQuery::emptyListRefusesEveryMove()
     for (const auto &c : cases) {
         QVERIFY(!pg.go(c.a).shown);
         QCOMPARE(t.sink.lastText(), QString::fromUtf8(c.msg));
-        QCOMPARE(pg.st.CurrentPage, 1);
+        QCOMPARE(pg.st.currentPage, 1);
     }
     // Recounting Last on an empty list is still refused (no page exists).
     QVERIFY(!pg.go(PageAction::Last, true).shown);
@@ -194,8 +194,8 @@ void TestPageQuery::pageSizeBelowOneIsHundred()
     fill(t, 150);
     Pager pg{t, {Table}, {}, {}, size};
     pg.go(PageAction::First, true);
-    QCOMPARE(pg.st.PageCount, 2);
-    QCOMPARE(pg.st.LastPageSize, 50);
+    QCOMPARE(pg.st.pageCount, 2);
+    QCOMPARE(pg.st.lastPageSize, 50);
     QCOMPARE(pg.rows.rows.size(), 100);
     pg.go(PageAction::Next);
     QCOMPARE(keysOf(pg.rows), descKeys(50));
@@ -226,11 +226,11 @@ void TestPageQuery::filterAndGroupClause()
     const QList<qint64> odd = descKeys(250, 2, 1);
     QCOMPARE(odd.size(), 125);
     Pager pg{t, {Table, fields}, {}, {}, 50};
-    pg.st.Condition = condition;
-    pg.st.GroupClause = group;
+    pg.st.condition = condition;
+    pg.st.groupClause = group;
     QVERIFY(pg.go(PageAction::First, true).shown);
-    QCOMPARE(pg.st.PageCount, 3);
-    QCOMPARE(pg.st.LastPageSize, 25);
+    QCOMPARE(pg.st.pageCount, 3);
+    QCOMPARE(pg.st.lastPageSize, 25);
     QCOMPARE(keysOf(pg.rows), odd.mid(0, 50));
     QVERIFY(pg.go(PageAction::Next).shown);
     QCOMPARE(keysOf(pg.rows), odd.mid(50, 50));
@@ -239,8 +239,8 @@ void TestPageQuery::filterAndGroupClause()
     QVERIFY(pg.go(PageAction::Previous).shown);
     QCOMPARE(keysOf(pg.rows), odd.mid(50, 50));
     // The caller's filter is not changed.
-    QCOMPARE(pg.st.Condition, condition);
-    QCOMPARE(pg.st.GroupClause, group);
+    QCOMPARE(pg.st.condition, condition);
+    QCOMPARE(pg.st.groupClause, group);
 }
 
 void TestPageQuery::badFilterLeavesStateAlone()
@@ -252,12 +252,12 @@ void TestPageQuery::badFilterLeavesStateAlone()
     pg.go(PageAction::Next);
     const PageState before = pg.st;
     const QList<qint64> keys = keysOf(pg.rows);
-    pg.st.Condition = QStringLiteral("没有这列 = 1");
+    pg.st.condition = QStringLiteral("没有这列 = 1");
     QVERIFY_THROWS_EXCEPTION(DbError, pg.go(PageAction::Next));
-    QCOMPARE(pg.st.CurrentPage, before.CurrentPage);
-    QCOMPARE(pg.st.LowKey, before.LowKey);
+    QCOMPARE(pg.st.currentPage, before.currentPage);
+    QCOMPARE(pg.st.lowKey, before.lowKey);
     QVERIFY_THROWS_EXCEPTION(DbError, pg.go(PageAction::First, true));
-    QCOMPARE(pg.st.PageCount, before.PageCount);
+    QCOMPARE(pg.st.pageCount, before.pageCount);
     QCOMPARE(keysOf(pg.rows), keys);
 }
 

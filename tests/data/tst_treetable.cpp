@@ -166,7 +166,7 @@ void TestTreeTable::addRows()
     const TreeNodeInfo stale{QStringLiteral("77"), QStringLiteral("5"), QStringLiteral("Z"), QStringLiteral("旧")};
     const auto first = table.add(&stale, false, QStringLiteral("马列主义"), QStringLiteral("A"));
     QVERIFY(first);
-    QCOMPARE(first->ParentId, QStringLiteral("0"));
+    QCOMPARE(first->parentIdText, QStringLiteral("0"));
 
     const auto sibling = table.add(&*first, true, QStringLiteral("哲学"), QStringLiteral("B"));
     const auto child = table.add(&*first, false, QStringLiteral("马克思"), QStringLiteral("A1"));
@@ -182,7 +182,7 @@ void TestTreeTable::addRows()
     QCOMPARE(child->parentId(), first->id());
     QCOMPARE(childSibling->parentId(), first->id());
     QCOMPARE(grandChild->parentId(), child->id());
-    QCOMPARE(grandChild->Code, QStringLiteral("A11"));
+    QCOMPARE(grandChild->code, QStringLiteral("A11"));
     // Nothing selected over a non-empty table: a top row.
     const auto loose = table.add(nullptr, false, QStringLiteral("综合"), QStringLiteral("Z"));
     QVERIFY(loose);
@@ -258,10 +258,10 @@ void TestTreeTable::updateHostileTexts()
     const auto updated = table.update(infoOf(t, f.a1), name, code);
     QVERIFY(updated);
     QCOMPARE(infoOf(t, f.a1), *updated);
-    QCOMPARE(updated->Code, code);
-    QCOMPARE(updated->Name, name);
+    QCOMPARE(updated->code, code);
+    QCOMPARE(updated->name, name);
     QCOMPARE(rowCount(t), 5);
-    QCOMPARE(infoOf(t, f.a2).Code, QStringLiteral("A2"));
+    QCOMPARE(infoOf(t, f.a2).code, QStringLiteral("A2"));
     const auto added = table.add(&*updated, false, name, code);
     QVERIFY(added);
     QCOMPARE(infoOf(t, added->id()), *added);
@@ -298,7 +298,7 @@ void TestTreeTable::removeSubtreeDeepestFirst()
     QVERIFY(deleted.indexOf(f.a11) < deleted.indexOf(f.a1));
     QVERIFY(deleted.indexOf(late) < deleted.indexOf(f.a2));
     QCOMPARE(rowCount(t), 1);
-    QCOMPARE(infoOf(t, f.b).Code, QStringLiteral("B"));
+    QCOMPARE(infoOf(t, f.b).code, QStringLiteral("B"));
     QCOMPARE(orphanCount(t), 0);
 }
 
@@ -392,8 +392,8 @@ void TestTreeTable::loadLargeTree()
     QCOMPARE(tree->nodes.size(), 51110);
     QCOMPARE(tree->unreachable, 0);
     QCOMPARE(tree->roots.size(), 10);
-    QCOMPARE(tree->nodes[tree->roots[0]].info.Code, QStringLiteral("C00"));
-    QCOMPARE(tree->nodes[tree->roots[9]].info.Code, QStringLiteral("C09"));
+    QCOMPARE(tree->nodes[tree->roots[0]].info.code, QStringLiteral("C00"));
+    QCOMPARE(tree->nodes[tree->roots[9]].info.code, QStringLiteral("C09"));
 
     // Walk the tree: each node on its level, under its parent, with the
     // level's number of children.
@@ -405,7 +405,7 @@ void TestTreeTable::loadLargeTree()
         const auto [n, level] = stack.takeLast();
         const auto &node = tree->nodes[n];
         ++perLevel[level];
-        QCOMPARE(node.info.Name, QStringLiteral("L%1").arg(level));
+        QCOMPARE(node.info.name, QStringLiteral("L%1").arg(level));
         QCOMPARE(node.children.size(), level < fanout.size() ? fanout[level] : 0);
         for (int c : node.children) {
             QCOMPARE(tree->nodes[c].info.parentId(), node.info.id());

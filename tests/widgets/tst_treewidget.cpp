@@ -41,8 +41,8 @@ qint64 addRow(TestDb &t, qint64 parent, const QString &code, const QString &name
 void dumpItem(const QTreeWidgetItem *item, int depth, QStringList &out)
 {
     const auto info = TW::nodeInfo(item);
-    out << QString(depth, QLatin1Char(' ')) + item->text(0) + QLatin1Char('|') + (info ? info->Id : QString()) + QLatin1Char('|')
-               + (info ? info->ParentId : QString());
+    out << QString(depth, QLatin1Char(' ')) + item->text(0) + QLatin1Char('|') + (info ? info->idText : QString()) + QLatin1Char('|')
+               + (info ? info->parentIdText : QString());
     for (int i = 0; i < item->childCount(); ++i)
         dumpItem(item->child(i), depth + 1, out);
 }
@@ -163,7 +163,7 @@ void TestTreeWidget::operationsKeepTreeInStepWithTable()
     QCOMPARE(a1->text(0), QStringLiteral("A1-O'Brien"));
     TreeNodeInfo info;
     QVERIFY(TW::getSelectedTreeData(&tree, t.sink, info));
-    QCOMPARE(info.Name, QStringLiteral("O'Brien"));
+    QCOMPARE(info.name, QStringLiteral("O'Brien"));
     QCOMPARE(dump(tree), freshDump(table));
 
     // Move A1 (with its child) under B, then delete A.
