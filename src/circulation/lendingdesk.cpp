@@ -71,6 +71,7 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         q.finish();
         r.openLoans = DeskSql::bookLoanCount(db(), number);
         m_reader = r;
+        refreshDates();
 
         QStringList reserved;
         QSqlQuery res = db().exec(QStringLiteral("select 书籍编号 from 预定记录 where 读者编号=? and 状态=? and 类型=? order by id"),
@@ -221,16 +222,27 @@ LendOutcome LendingDesk::refuse(const QString &text, DeskFocus focus)
     return out;
 }
 
+void LendingDesk::refreshDates()
+{
+    const QDate day = today();
+    const QDate due = loanDueDate(day, m_reader ? m_reader->loanDays : 0);
+    for (PendingBook &b : m_pending) {
+        b.lendDate = day;
+        b.dueDate = due;
+    }
+}
+
 LendOutcome LendingDesk::lendBooks()
 {
     if (!m_reader)
         return refuse(QStringLiteral("请输入读者编号，调出读者信息！"), DeskFocus::ReaderNum);
     if (m_pending.isEmpty())
         return refuse(QStringLiteral("请输入图书检索条件，添加所要借出的图书信息！"), DeskFocus::BookNum);
+    refreshDates();
     if (!m_messages.ask(QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QuestionKind::OkCancel))
         return {};
 
-    const LendReader r = *m_reader;
+    const LendReader shown = *m_reader;
     const int n = int(m_pending.size());
     const QString T = dialect().trueValue();
     const QString unknownReader = QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！");
@@ -245,6 +257,7 @@ LendOutcome LendingDesk::lendBooks()
     auto lendAll = [&]() -> Refusal {
         // Claim the reader row first: it is the lock that keeps two desks
         // from both spending the same allowance, and it checks the card again.
+        const LendReader &r = shown;
         const int claimed = db().execAffected(
             QStringLiteral("update 读者资料 set 借阅次数=coalesce(借阅次数,0)+?,"
                            "当前可用量=case when 包租=") + T + QStringLiteral(" then 当前可用量-? else 当前可用量 end,"
@@ -258,8 +271,10 @@ LendOutcome LendingDesk::lendBooks()
             return {cardRefusal(r.number, status.toString()), DeskFocus::ReaderNum};
         }
 
-        // The terms as they are now, on the locked row.
-        QSqlQuery t = db().exec(QStringLiteral("select 读者资料.包租,当前可用量,图书可借数量,读者类型.包租 from 读者资料,读者类型 "
+        // The reader and the terms as they are now, on the locked row: the
+        // type may have been renamed or changed since the reader was shown.
+        QSqlQuery t = db().exec(QStringLiteral("select 读者资料.包租,当前可用量,图书可借数量,读者类型.包租,读者类型.类型名称,"
+                                               "读者资料.姓名,读者资料.性别,图书可借天数 from 读者资料,读者类型 "
                                                "where 读者资料.类型=读者类型.类型名称 and 编号=?"),
                                 {r.number}, "LendingDesk::terms");
         if (!t.next())
@@ -268,6 +283,11 @@ LendOutcome LendingDesk::lendBooks()
         const int quotaLeftBefore = t.value(1).toInt() + (prepaidReader ? n : 0);
         const int limit = t.value(2).toInt();
         const bool rentalType = toBool(t.value(3));
+        const QString typeNow = t.value(4).toString();
+        const QString nameNow = t.value(5).toString();
+        const QString sexNow = t.value(6).toString();
+        const QDate lendDay = today();
+        const QDate dueDay = loanDueDate(lendDay, t.value(7).toInt());
         t.finish();
         const int allowance = limit - DeskSql::bookLoanCount(db(), r.number);
         if (allowance < n)
@@ -291,8 +311,8 @@ LendOutcome LendingDesk::lendBooks()
             }
             db().exec(QStringLiteral("insert into 图书借阅信息 (状态,读者类型,读者编号,姓名,性别,图书编号,图书名称,标准ISBN,分类名,"
                                      "借出日期,应还日期,操作员) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                      {Status::Loan::Open, r.type, r.number, r.name, r.sex, b.number, b.title, b.isbn, b.className, b.lendDate,
-                       b.dueDate, operatorName()},
+                      {Status::Loan::Open, typeNow, r.number, nameNow, sexNow, b.number, b.title, b.isbn, b.className, lendDay,
+                       dueDay, operatorName()},
                       "LendingDesk::insertLoan");
         }
 

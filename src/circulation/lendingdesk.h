@@ -81,6 +81,10 @@ public:
     // ResetLending.
     void reset();
 
+    // Each listed book is lent today, due after the shown reader's days:
+    // the list never keeps the day it was made or another reader's terms.
+    void refreshDates();
+
 private:
     LendOutcome refuse(const QString &text, DeskFocus focus = DeskFocus::None);
 

@@ -193,6 +193,9 @@ void LendingScreen::clearList() { follow(m_desk.clearPending()); }
 
 void LendingScreen::lendBooks()
 {
+    // The question is asked over the list as it will be lent.
+    m_desk.refreshDates();
+    refresh();
     const LendOutcome o = m_desk.lendBooks();
     follow(o);
     if (o.ok)

@@ -99,6 +99,7 @@ std::unique_ptr<Database> Database::openFile(const QString &path, QString *error
         d->exec(QStringLiteral("pragma journal_mode=wal"));
         d->exec(QStringLiteral("pragma synchronous=normal"));
         d->exec(QStringLiteral("pragma foreign_keys=off"));
+        d->setLockTimeout(DefaultLockTimeoutMs);
         // A file that is not a database fails here rather than later.
         d->exec(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
@@ -139,12 +140,25 @@ std::unique_ptr<Database> Database::openServer(const ServerParams &p, QString *e
     try {
         d->exec(QStringLiteral("set client_min_messages to warning"));
         d->exec(QStringLiteral("set datestyle to iso, ymd"));
+        // Quoting doubles apostrophes and leaves backslashes alone: that holds
+        // only with standard strings, whatever the server's default.
+        d->exec(QStringLiteral("set standard_conforming_strings to on"));
+        // A desk that hangs inside a transaction (a frozen machine, a
+        // debugger) must not hold the others for ever: waits end as "busy",
+        // and a session left idle inside a transaction is ended by the server.
+        d->setLockTimeout(DefaultLockTimeoutMs);
+        d->exec(QStringLiteral("set idle_in_transaction_session_timeout = '2min'"));
     } catch (const DbError &e) {
         if (error)
             *error = e.driverText();
         return nullptr;
     }
     return d;
+}
+
+void Database::setLockTimeout(int milliseconds)
+{
+    exec(m_dialect.lockTimeoutSql(milliseconds), {}, "Database::setLockTimeout");
 }
 
 QSqlDatabase Database::connection() const

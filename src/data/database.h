@@ -59,6 +59,10 @@ public:
     static std::unique_ptr<Database> openServer(const ServerParams &params, QString *error);
 
     const Dialect &dialect() const { return m_dialect; }
+    // How long a statement waits for rows another desk holds before it
+    // fails with a busy error (DefaultLockTimeoutMs on a new connection).
+    void setLockTimeout(int milliseconds);
+    static constexpr int DefaultLockTimeoutMs = 10000;
     DbKind kind() const { return m_dialect.kind(); }
     bool isServer() const { return m_dialect.isServer(); }
     QSqlDatabase connection() const;

@@ -232,4 +232,10 @@ DbErrorKind Dialect::classifyError(const QString &nativeCode, const QString &tex
     return DbErrorKind::Other;
 }
 
+QString Dialect::lockTimeoutSql(int milliseconds) const
+{
+    const QString ms = QString::number(qMax(1, milliseconds));
+    return isServer() ? QStringLiteral("set lock_timeout = ") + ms : QStringLiteral("pragma busy_timeout = ") + ms;
+}
+
 } // namespace qandor

@@ -32,6 +32,10 @@ public:
     // PostgreSQL SQLSTATE) and the database's text.
     DbErrorKind classifyError(const QString &nativeCode, const QString &text) const;
 
+    // How long a statement waits for rows another desk holds before it
+    // fails as busy.
+    QString lockTimeoutSql(int milliseconds) const;
+
     // Literals.
     QString strMark() const { return QStringLiteral("'"); }
     QString dateMark() const { return QStringLiteral("'"); }

@@ -1,4 +1,5 @@
 #include "circulation/lendingdesk.h"
+#include "circulation/returndesk.h"
 #include "deskfixture.h"
 
 #include <QtTest>
@@ -37,6 +38,8 @@ private slots:
     void lendWritesLoansBooksReaderAndReservations();
     void dueDates_data();
     void dueDates();
+    void lendTakesDaysAndTermsAtLendTime();
+    void busyReaderRowGivesClearMessageAndWritesNothing();
     void prepaidReaderUsesUpQuota();
     void bookLentElsewhereAfterListingWritesNothing();
     void stoppedLendWritesNothing_data();
@@ -282,6 +285,77 @@ void TestLending::dueDates()
     QVERIFY(desk.lendBooks().ok);
     QCOMPARE(f.date(QStringLiteral("select 借出日期 from 图书借阅信息")), today);
     QCOMPARE(f.date(QStringLiteral("select 应还日期 from 图书借阅信息")), due);
+}
+
+void TestLending::lendTakesDaysAndTermsAtLendTime()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("长期"), 3, 30});
+    f.addType({QStringLiteral("短期"), 3, 10});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("长期")});
+    f.addReader({QStringLiteral("R2"), QStringLiteral("乙"), QStringLiteral("短期")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    LendingDesk desk(t.db(), t.sink, Op);
+    desk.setToday(day("2024-03-01"));
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QCOMPARE(desk.pending().first().dueDate, day("2024-03-31"));
+
+    // Another reader is called up: the listed book is due after that reader's days.
+    QVERIFY(desk.loadReader(QStringLiteral("R2")).ok);
+    QCOMPARE(desk.pending().first().dueDate, day("2024-03-11"));
+
+    // The list waits past midnight, and the type is renamed at another desk.
+    t.db().exec(QStringLiteral("update 读者类型 set 类型名称=?, 图书可借天数=? where 类型名称=?"),
+                {QStringLiteral("短期读者"), 7, QStringLiteral("短期")});
+    t.db().exec(QStringLiteral("update 读者资料 set 类型=?, 姓名=? where 编号=?"),
+                {QStringLiteral("短期读者"), QStringLiteral("乙二"), QStringLiteral("R2")});
+    desk.setToday(day("2024-03-02"));
+    QVERIFY(desk.lendBooks().ok);
+    QCOMPARE(f.date(QStringLiteral("select 借出日期 from 图书借阅信息")), day("2024-03-02"));
+    QCOMPARE(f.date(QStringLiteral("select 应还日期 from 图书借阅信息")), day("2024-03-09"));
+    QCOMPARE(f.text(QStringLiteral("select 读者类型 from 图书借阅信息")), QStringLiteral("短期读者"));
+    QCOMPARE(f.text(QStringLiteral("select 姓名 from 图书借阅信息")), QStringLiteral("乙二"));
+
+    // The loan names a type that exists, so it can be returned.
+    ReturnDesk back(t.db(), t.sink, Op);
+    back.setToday(day("2024-03-05"));
+    QVERIFY(back.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).ok);
+    QVERIFY(back.tickAll().ok);
+    QVERIFY(back.returnBooks().ok);
+    QCOMPARE(f.openLoans(QStringLiteral("R2")), 0);
+}
+
+void TestLending::busyReaderRowGivesClearMessageAndWritesNothing()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("学生"), 3, 30});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("学生")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+
+    // Another desk is stuck inside a transaction that holds the reader's row.
+    auto other = t.openSecondConnection();
+    QVERIFY(other);
+    {
+        Transaction held(*other);
+        other->exec(QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?"), {QStringLiteral("R1")});
+        t.db().setLockTimeout(300);
+        t.sink.clear();
+        const LendOutcome o = desk.lendBooks();
+        QVERIFY(!o.ok);
+        QVERIFY2(t.sink.lastText().contains(QStringLiteral("其他操作台")), qPrintable(t.sink.lastText()));
+        QVERIFY(t.sink.lastText().contains(QStringLiteral("没有写入任何内容")));
+    } // the other desk lets go without writing
+    QCOMPARE(f.loanRows(), 0);
+    QCOMPARE(f.bookStatus(QStringLiteral("B1")), QStringLiteral("在馆"));
+    // The list is kept: once the other desk lets go, the same lend goes through.
+    QVERIFY(desk.lendBooks().ok);
+    QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
 }
 
 void TestLending::prepaidReaderUsesUpQuota()

@@ -192,7 +192,7 @@ void TestDatabase::errorsAreClassified()
     QVERIFY(desk2);
     Transaction held(*desk2);
     desk2->exec(QStringLiteral("update 样本 set 状态=? where 名称=?"), {QStringLiteral("借出"), QStringLiteral("00012")});
-    t.db().exec(t.server() ? QStringLiteral("set lock_timeout = '200ms'") : QStringLiteral("pragma busy_timeout = 200"));
+    t.db().setLockTimeout(200);
     try {
         t.db().exec(QStringLiteral("update 样本 set 状态=? where 名称=?"), {QStringLiteral("预定"), QStringLiteral("00012")});
         QFAIL("the held row was written");
