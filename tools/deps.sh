@@ -10,6 +10,7 @@ PKGS=(
   libxlsxwriter-dev libzint-dev libfreexl-dev libquazip1-qt6-dev
   libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev
   postgresql postgresql-client
+  qt6-translations-l10n
   xvfb xauth fonts-noto-cjk
 )
 

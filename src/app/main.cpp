@@ -3,6 +3,7 @@
 #include "app/messageboxsink.h"
 #include "app/loginwindow.h"
 #include "app/mainwindow.h"
+#include "app/translations.h"
 #include "readers/photocapturedialog.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qandor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Qandor图书管理系统"));
+    loadChineseTranslations(app);
 
     MessageBoxSink sink;
     Hub hub(&sink);

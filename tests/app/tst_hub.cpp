@@ -1,9 +1,13 @@
 #include "app/hub.h"
+#include "app/translations.h"
 #include "data/gbk.h"
 #include "data/schema.h"
 #include "support/recordingsink.h"
 #include "support/testdb.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace qandor;
@@ -25,6 +29,7 @@ private slots:
     void backupPath();
     void failedConnection();
     void serverKindLaysSchemaIntoEmptyDatabase();
+    void standardDialogsSpeakChinese();
 
 private:
     QString writeIni(const QString &text);
@@ -222,6 +227,17 @@ void TestHub::serverKindLaysSchemaIntoEmptyDatabase()
     QCOMPARE(hub.db()->kind(), DbKind::PostgresServer);
     QCOMPARE(hub.db()->dialect().trueValue(), QStringLiteral("true"));
     QCOMPARE(hub.db()->scalar(QStringLiteral("select count(*) from 用户管理")).toInt(), 1);
+}
+
+void TestHub::standardDialogsSpeakChinese()
+{
+    QVERIFY(loadChineseTranslations(*QCoreApplication::instance()));
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    const auto buttons = files.findChildren<QPushButton *>();
+    QVERIFY(std::any_of(buttons.begin(), buttons.end(), [](QPushButton *b) { return b->text() == QStringLiteral("取消"); }));
 }
 
 QTEST_MAIN(TestHub)
