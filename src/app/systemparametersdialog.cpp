@@ -1,4 +1,5 @@
 #include "app/systemparametersdialog.h"
+#include "catalogue/itemnumbering.h"
 #include "app/hub.h"
 
 #include <QCheckBox>
@@ -22,7 +23,9 @@ QSpinBox *lengthBox(const QString &name, QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(name);
-    s->setRange(0, 50);
+    // The same range as the numbering dialog and the hint.
+    s->setRange(MinNumberLength, MaxNumberLength);
+    s->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     s->setToolTip(RangeHint);
     return s;
 }

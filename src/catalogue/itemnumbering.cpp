@@ -36,7 +36,7 @@ const NumberRule &NumberingSettings::rule(NumberKind kind) const
 
 int clampNumberLength(int length)
 {
-    return std::clamp(length, 1, 10);
+    return std::clamp(length, MinNumberLength, MaxNumberLength);
 }
 
 namespace {

@@ -29,6 +29,9 @@ struct NumberingSettings {
 };
 
 // Widths are held within 1..10.
+// Automatic numbers are 1 to 10 digits long, on every screen that sets them.
+inline constexpr int MinNumberLength = 1;
+inline constexpr int MaxNumberLength = 10;
 int clampNumberLength(int length);
 
 // The next number of a kind: the number of the most recently added row

@@ -67,7 +67,7 @@ QGroupBox *NumberingRuleDialog::makeBox(const char *name, const QString &title, 
     spin = new QSpinBox(box);
     spin->setObjectName(QString::fromLatin1(spinName));
     // The range holds typed values within 1..10 (0 becomes 1, 11 becomes 10).
-    spin->setRange(1, 10);
+    spin->setRange(MinNumberLength, MaxNumberLength);
     spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spin->setToolTip(QStringLiteral("输入数值的范围限制在1～10之间"));
     row->addWidget(check);

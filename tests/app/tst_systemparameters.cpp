@@ -69,11 +69,11 @@ void TestSystemParameters::showsRowAndIniValues()
     QVERIFY(!path->isEnabled());
     child<QCheckBox>(form, "BackUpOnExitCheck")->setChecked(true);
     QVERIFY(path->isEnabled());
-    // Lengths stay within 0..50.
+    // Lengths stay within 1..10, as in the numbering dialog and the hint.
     child<QSpinBox>(form, "R_Length")->setValue(80);
-    QCOMPARE(child<QSpinBox>(form, "R_Length")->value(), 50);
+    QCOMPARE(child<QSpinBox>(form, "R_Length")->value(), 10);
     child<QSpinBox>(form, "R_Length")->setValue(-3);
-    QCOMPARE(child<QSpinBox>(form, "R_Length")->value(), 0);
+    QCOMPARE(child<QSpinBox>(form, "R_Length")->value(), 1);
     QVERIFY(t.sink.entries.isEmpty());
 }
 
