@@ -149,7 +149,8 @@ void TestSystemParameters::saveWritesRowIniAndHub()
     QVERIFY(toBool(q.value(0)));
     QCOMPARE(q.value(1).toInt(), 6);
     QVERIFY(!toBool(q.value(2)));
-    QCOMPARE(q.value(3).toInt(), 0);
+    QCOMPARE(q.value(3).toInt(), 1); // 0 is below the range: held at 1
+
     QVERIFY(!toBool(q.value(4)));
     QCOMPARE(q.value(5).toInt(), 0);
     QCOMPARE(q.value(6).toInt(), 1);
