@@ -72,11 +72,11 @@ void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
     // 3-5
     Schema::addMissingColumns(db, QStringLiteral("图书资料"), QStringLiteral("批次*nvarchar(50) NULL"));
     Schema::addMissingColumns(db, QStringLiteral("图书资料"), QStringLiteral("ISBN*nvarchar(50) NULL"));
-    convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 图书资料 where ISBN is NULL order by id")),
+    convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 图书资料 where (ISBN is NULL or ISBN='') and 标准ISBN<>'' order by id")),
                 QStringLiteral("update 图书资料 set ISBN=? where id=?"), isbnTo13, false, progress);
     // 6-7
     Schema::addMissingColumns(db, QStringLiteral("期刊资料"), QStringLiteral("ISSN*nvarchar(50) NULL"));
-    convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 期刊资料 where ISSN is NULL order by id")),
+    convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 期刊资料 where (ISSN is NULL or ISSN='') and 标准ISBN<>'' order by id")),
                 QStringLiteral("update 期刊资料 set ISSN=? where id=?"), withoutDashes, false, progress);
     // 8-12
     Schema::createTableIfMissing(db, QStringLiteral("Magazine"),

@@ -184,9 +184,10 @@ bool BookEditorLogic::copyPrior()
 
 void BookEditorLogic::completeRecord()
 {
+    // The 13-digit ISBN the desk searches by always follows the standard
+    // number, so an edited ISBN is found under its new number only.
     const QString stdIsbn = EditorRecords::text(record, StdIsbnCol).trimmed();
-    if (EditorRecords::text(record, QStringLiteral("ISBN")).trimmed().isEmpty() && !stdIsbn.isEmpty())
-        record.insert(QStringLiteral("ISBN"), isbnTo13(QString(stdIsbn).remove(QLatin1Char(' '))));
+    record.insert(QStringLiteral("ISBN"), stdIsbn.isEmpty() ? QString() : isbnTo13(QString(stdIsbn).remove(QLatin1Char(' '))));
 }
 
 QList<EditorRecord> BookEditorLogic::rowsToSave()

@@ -146,4 +146,11 @@ QList<EditorRecord> MagazineEditorLogic::rowsToSave()
     return rows;
 }
 
+void MagazineEditorLogic::completeRecord()
+{
+    QString issn = EditorRecords::text(record, IssnCol).trimmed();
+    issn.remove(QLatin1Char('-'));
+    record.insert(QStringLiteral("ISSN"), issn);
+}
+
 } // namespace qandor

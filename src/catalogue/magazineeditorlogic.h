@@ -39,6 +39,10 @@ public:
     // message) when the range or the number does not allow it.
     QList<EditorRecord> rowsToSave() override;
 
+protected:
+    // The plain ISSN (the standard one without dashes) the desk searches by.
+    void completeRecord() override;
+
 private:
     // Both recalls: the latest row whose boxCol equals the box, offered
     // with the question; it fills otherCol and the recalled columns.

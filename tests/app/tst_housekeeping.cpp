@@ -83,6 +83,7 @@ private slots:
     void upgradeLeavesDeliveredDatabaseAlone();
     void upgradeAddsMissingIndexes();
     void isbnConversionRunsOnce();
+    void emptyDerivedNumbersMendedAtStart();
     void expireReaders();
     void expireReservations();
     void armWarnings();
@@ -215,6 +216,24 @@ void TestHousekeeping::isbnConversionRunsOnce()
     db.exec(QStringLiteral("update 图书资料 set ISBN=? where 图书编号=?"), {QStringLiteral("stale"), QStringLiteral("00001")});
     upgradeDatabase(t.db(), ini);
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00001")}), QStringLiteral("stale"));
+}
+
+void TestHousekeeping::emptyDerivedNumbersMendedAtStart()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    Database &db = t.db();
+    // Rows an older editor saved with empty plain numbers, beside NULL ones.
+    db.exec(QStringLiteral("insert into 期刊资料 (期刊编号,标准ISBN,ISSN) values (?,?,?)"),
+            {QStringLiteral("M1"), QStringLiteral("1005-1805"), QString()});
+    db.exec(QStringLiteral("insert into 期刊资料 (期刊编号,标准ISBN) values (?,?)"), {QStringLiteral("M2"), QStringLiteral("1002-1234")});
+    db.exec(QStringLiteral("insert into 图书资料 (图书编号,标准ISBN,ISBN) values (?,?,?)"),
+            {QStringLiteral("B1"), QStringLiteral("7-111-07127-1"), QString()});
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("mend.ini")), QStringLiteral("[UPDATE]\r\nISBN=1\r\n")));
+    upgradeDatabase(db, ini);
+    QCOMPARE(value(db, QStringLiteral("select ISSN from 期刊资料 where 期刊编号='M1'")), QStringLiteral("10051805"));
+    QCOMPARE(value(db, QStringLiteral("select ISSN from 期刊资料 where 期刊编号='M2'")), QStringLiteral("10021234"));
+    QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号='B1'")), QStringLiteral("9787111071273"));
 }
 
 void TestHousekeeping::expireReaders()

@@ -56,6 +56,7 @@ private slots:
     void recallByIsbn();
     void recallByTitleSuppressesIsbnRecall();
     void isbnWarningCanBeOverridden();
+    void isbnFollowsTheStandardNumber();
     void volumesSaveInOneGo_data();
     void volumesSaveInOneGo();
     void takenNumberRefusesWholeSeries();
@@ -498,6 +499,28 @@ void TestBookEditor::closingWithFocusInABox()
     delete dlg;
     QVERIFY(t.sink.entries.isEmpty());
     QCOMPARE(bookCount(t), 0);
+}
+
+void TestBookEditor::isbnFollowsTheStandardNumber()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
+    t.sink.defaultAnswer = true;
+    QVERIFY(addBook(ed, s("红楼梦"), s("I242"), s("7-5063-2512-X")));
+    auto isbnOf = [&] { return t.db().scalar(s("select ISBN from 图书资料")).toString(); };
+    QCOMPARE(isbnOf(), s("9787506325127"));
+    // Edited: the desk finds the book under its new number only.
+    const qint64 id = t.db().scalar(s("select id from 图书资料")).toLongLong();
+    QVERIFY(ed.beginEdit(id));
+    ed.record.insert(s("标准ISBN"), s("7-111-07127-1"));
+    QVERIFY(ed.save());
+    QCOMPARE(isbnOf(), s("9787111071273"));
+    // Cleared: no stale number left behind.
+    QVERIFY(ed.beginEdit(id));
+    ed.record.insert(s("标准ISBN"), QString());
+    QVERIFY(ed.save());
+    QCOMPARE(isbnOf(), QString());
 }
 
 QTEST_MAIN(TestBookEditor)

@@ -25,6 +25,7 @@ private slots:
     void rangeRefusals();
     void takenNumberInRangeSavesNothing();
     void recallByIssnAndTitle();
+    void plainIssnFilledOnSave();
     void hostileTextRoundTrip();
     void dialogRangeControls();
     void dialogFollowsMagazineRule_data();
@@ -277,6 +278,19 @@ void TestMagazineEditor::dialogFollowsMagazineRule()
     QVERIFY(dlg.startAdd());
     QCOMPARE(dlg.findChild<QLineEdit *>(s("Magazine_NO"))->text(), number);
     QCOMPARE(dlg.logic().rule().autoOn, magazineOn);
+}
+
+void TestMagazineEditor::plainIssnFilledOnSave()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    MagazineEditorLogic ed(t.db(), t.sink, {true, 5});
+    QVERIFY(ed.beginAdd());
+    ed.record.insert(s("期刊名称"), s("读者"));
+    ed.record.insert(s("标准ISSN"), s("1005-1805"));
+    QVERIFY(ed.save());
+    QCOMPARE(t.db().scalar(s("select ISSN from 期刊资料")).toString(), s("10051805"));
+    QCOMPARE(t.db().scalar(s("select 标准ISBN from 期刊资料")).toString(), s("1005-1805"));
 }
 
 QTEST_MAIN(TestMagazineEditor)
