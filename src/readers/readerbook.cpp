@@ -50,6 +50,9 @@ QString statusOnSave(const QString &current, const QString &limitFlag, const QDa
     // A prepaid type's reader without a quota waits for the first top-up.
     if (!readerPrepaid && typePrepaid)
         status = Status::Card::Waiting;
+    // Moved to an ordinary type, a waiting card needs no top-up any more.
+    else if (status == Status::Card::Waiting && !typePrepaid)
+        status = !unlimited && endDay.isValid() && today > endDay ? Status::Card::Expired : Status::Card::Normal;
     return status;
 }
 
@@ -117,7 +120,7 @@ std::optional<ReaderCheckFailure> ReaderBook::check(const Reader &r, bool adding
 
 ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &startNumber, const QStringList &typeItems)
 {
-    Database &db = (m_db);
+    Database &db = m_db;
     try {
         if (const auto failure = check(r, adding, startNumber, typeItems)) {
             m_messages.show(failure->message, MessageKind::Warning);
@@ -135,15 +138,43 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
     if (!w.createDay.isValid())
         w.createDay = today();
     try {
-        const bool typePrepaid = ReaderTypeBook(m_db, m_messages).find(w.type).value_or(ReaderType()).prepaid;
-        w.status = statusOnSave(w.status, w.limitFlag, w.endDay, today(), w.prepaid, typePrepaid);
+        Transaction tx(db);
+        QString currentStatus = w.status;
+        bool currentPrepaid = w.prepaid;
+        QString currentNumber;
+        if (!adding) {
+            // Claim the row first: the card status and the prepaid flag may
+            // have changed at another desk since the editor opened (a loss
+            // reported, a top-up), and the status rule applies to the row as
+            // it is now.
+            if (db.execAffected(QStringLiteral("update 读者资料 set 编号=编号 where ID=?"), {w.id}, "ReaderBook::claim") != 1) {
+                m_messages.show(QStringLiteral("当前读者信息已被其他操作员删除，无法保存!"), MessageKind::Warning);
+                return SaveResult::Failed;
+            }
+            QSqlQuery cur = db.exec(QStringLiteral("select 编号,状态,包租 from 读者资料 where ID=?"), {w.id}, "ReaderBook::current");
+            if (cur.next()) {
+                currentNumber = cur.value(0).toString().trimmed();
+                currentStatus = cur.value(1).toString().trimmed();
+                currentPrepaid = toBool(cur.value(2));
+            }
+        }
+        // The type as it is now, held until the save commits: a type deleted
+        // or renamed meanwhile is refused rather than counted as not prepaid.
+        if (db.execAffected(QStringLiteral("update 读者类型 set 类型名称=类型名称 where 类型名称=?"), {w.type}, "ReaderBook::claimType") != 1) {
+            m_messages.show(QStringLiteral("当前选择的读者类型[") + w.type
+                                + QStringLiteral("]已被其他操作员修改或删除，请从下拉表中重新选择读者类型!"),
+                            MessageKind::Warning);
+            return SaveResult::Refused;
+        }
+        const bool typePrepaid = toBool(db.scalar(QStringLiteral("select 包租 from 读者类型 where 类型名称=?"), {w.type}, "ReaderBook::type"));
+        w.status = statusOnSave(currentStatus, w.limitFlag, w.endDay, today(), currentPrepaid, typePrepaid);
+        w.prepaid = currentPrepaid;
         const QVariant photo = w.photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(w.photo);
         const QVariantList values{w.status,          w.number,           w.name,           textOrNull(w.sex),
                                   w.type,            QVariant::fromValue(w.deposit), w.limitFlag, dateOrNull(w.endDay),
                                   textOrNull(w.department), dateOrNull(w.birthDay), dateOrNull(w.createDay),
                                   textOrNull(w.tel), textOrNull(w.email), textOrNull(w.address), textOrNull(w.memo),
                                   photo,             defaultReaderPassword()};
-        Transaction tx(db);
         if (adding) {
             w.id = db.insertReturningId(
                 QStringLiteral("insert into 读者资料 (状态,编号,姓名,性别,类型,押金,有效期限制,截止日期,单位部门,出生日期,"
@@ -153,14 +184,17 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
         } else {
             QVariantList binds = values;
             binds << w.id;
-            const int n = db.execAffected(
-                QStringLiteral("update 读者资料 set 状态=?,编号=?,姓名=?,性别=?,类型=?,押金=?,有效期限制=?,截止日期=?,"
-                               "单位部门=?,出生日期=?,办证日期=?,联系电话=?,电子邮箱=?,联系地址=?,备注信息=?,照片=?,"
-                               "密码=? where ID=?"),
-                binds, "ReaderBook::save");
-            if (n != 1) {
-                m_messages.show(QStringLiteral("当前读者信息已被其他操作员删除，无法保存!"), MessageKind::Warning);
-                return SaveResult::Failed;
+            db.exec(QStringLiteral("update 读者资料 set 状态=?,编号=?,姓名=?,性别=?,类型=?,押金=?,有效期限制=?,截止日期=?,"
+                                   "单位部门=?,出生日期=?,办证日期=?,联系电话=?,电子邮箱=?,联系地址=?,备注信息=?,照片=?,"
+                                   "密码=? where ID=?"),
+                    binds, "ReaderBook::save");
+            // A new number: the reader's loans, renewals, card events, top-ups
+            // and reservations follow it, or the desk would find none of them.
+            if (!currentNumber.isEmpty() && currentNumber != w.number) {
+                for (const char *table : {"图书借阅信息", "期刊借阅信息", "图书续借记录", "期刊续借记录", "读者挂失记录",
+                                          "读者注销记录", "包租充值", "预定记录"})
+                    db.exec(QStringLiteral("update ") + QString::fromUtf8(table) + QStringLiteral(" set 读者编号=? where 读者编号=?"),
+                            {w.number, currentNumber}, "ReaderBook::renumber");
             }
         }
         tx.commit();

@@ -55,6 +55,7 @@ private slots:
     void statusRule();
     void savePathsAndHostileText();
     void checksAndDuplicates();
+    void saveActsOnTheRowAsItIsNow();
     void twoDesksSameNumber();
     void editorFlowAndPhotoRoundTrip();
     void managerListsFiltersAndDeletes();
@@ -115,6 +116,8 @@ void TestReaders::statusRule_data()
     QTest::newRow("prepaid type, no quota") << u"正常"_qs << u"有"_qs << future << false << true << u"等待"_qs;
     QTest::newRow("waiting, no limit") << u"等待"_qs << u"无"_qs << QDate() << false << false << u"正常"_qs;
     QTest::newRow("prepaid reader keeps") << u"正常"_qs << u"有"_qs << future << true << true << u"正常"_qs;
+    QTest::newRow("waiting, moved to an ordinary type") << u"等待"_qs << u"有"_qs << future << false << false << u"正常"_qs;
+    QTest::newRow("waiting, ordinary type, card ended") << u"等待"_qs << u"有"_qs << past << false << false << u"过期"_qs;
 }
 
 void TestReaders::statusRule()
@@ -187,6 +190,53 @@ void TestReaders::savePathsAndHostileText()
     QCOMPARE(after.quotaLeft, 3);
     QCOMPARE(after.status, u"等待"_qs); // prepaid reader: the rule leaves it
     QCOMPARE(after.name, u"李四四"_qs);
+}
+
+void TestReaders::saveActsOnTheRowAsItIsNow()
+{
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = baseReader(u"0100"_qs, u"学生"_qs);
+    r.limitFlag = u"有"_qs;
+    r.endDay = QDate(2024, 12, 31);
+    QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
+    t.db().exec(u"insert into 图书借阅信息 (状态,读者编号,图书编号) values ('未还','0100','B1')"_qs);
+    t.db().exec(u"insert into 包租充值 (状态,读者编号) values ('有效','0100')"_qs);
+    t.db().exec(u"insert into 预定记录 (状态,读者编号,书籍编号,类型) values ('有效','0100','B2','图书')"_qs);
+
+    // The editor is open while another desk reports the card lost.
+    Reader edited = *f.book.load(r.id);
+    auto other = t.openSecondConnection();
+    QVERIFY(other);
+    other->exec(u"update 读者资料 set 状态='挂失' where 编号='0100'"_qs);
+    edited.name = u"张三丰"_qs;
+    // And the number changes: everything of the reader follows it.
+    edited.number = u"0200"_qs;
+    QCOMPARE(f.book.save(edited, false, u"0100"_qs, f.types), ReaderBook::SaveResult::Saved);
+    QCOMPARE(f.book.load(r.id)->status, u"挂失"_qs);
+    for (const char *table : {"图书借阅信息", "包租充值", "预定记录"}) {
+        const QString sql = u"select count(*) from "_qs + QString::fromUtf8(table) + u" where 读者编号=?"_qs;
+        QCOMPARE(t.db().scalar(sql, {u"0200"_qs}).toInt(), 1);
+        QCOMPARE(t.db().scalar(sql, {u"0100"_qs}).toInt(), 0);
+    }
+
+    // A waiting prepaid reader topped up meanwhile does not go back to waiting.
+    Reader p = baseReader(u"0300"_qs, u"包租户"_qs);
+    QCOMPARE(f.book.save(p, true, {}, f.types), ReaderBook::SaveResult::Saved);
+    QCOMPARE(f.book.load(p.id)->status, u"等待"_qs);
+    Reader open = *f.book.load(p.id);
+    other->exec(u"update 读者资料 set 状态='正常',包租=? where 编号='0300'"_qs, {true});
+    open.memo = u"备注"_qs;
+    QCOMPARE(f.book.save(open, false, open.number, f.types), ReaderBook::SaveResult::Saved);
+    QCOMPARE(f.book.load(p.id)->status, u"正常"_qs);
+
+    // A type deleted at another desk after the list was read: refused, nothing written.
+    Reader late = baseReader(u"0400"_qs, u"学生"_qs);
+    other->exec(u"delete from 读者类型 where 类型名称='学生'"_qs);
+    t.sink.clear();
+    QCOMPARE(f.book.save(late, true, {}, f.types), ReaderBook::SaveResult::Refused);
+    QVERIFY(t.sink.lastText().contains(u"已被其他操作员修改或删除"_qs));
+    QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号='0400'"_qs).toInt(), 0);
 }
 
 void TestReaders::checksAndDuplicates()
