@@ -6,6 +6,16 @@
 namespace qandor {
 
 namespace {
+// A card reported lost or cancelled is not sold a quota: whoever found a
+// lost card could borrow again with it.
+QString blockedCardRefusal(const QString &number, const QString &status)
+{
+    if (status == Status::Card::Lost)
+        return QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者的借书证处于[") + status
+            + QStringLiteral("]状态，请先在“挂失解挂”中解除挂失后再充值！");
+    return QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者的借书证处于[") + status
+        + QStringLiteral("]状态，已注销的借书证不能充值！");
+}
 } // namespace
 
 void TopUpDesk::reset()
@@ -13,7 +23,7 @@ void TopUpDesk::reset()
     m_reader.reset();
     m_active = QDate();
     m_lose = QDate();
-    m_amount = Money();
+    m_amount.reset();
     m_memo.clear();
 }
 
@@ -52,6 +62,10 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
                            + QStringLiteral("]状态，无需充值！"),
                        MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
+        if (status == Status::Card::Lost || status == Status::Card::Cancelled) {
+            reset();
+            return say(blockedCardRefusal(number, status), MessageKind::Warning, DeskFocus::ReaderNum, true);
+        }
         PrepaidReader r;
         r.number = number;
         r.status = status;
@@ -84,6 +98,8 @@ TopUpOutcome TopUpDesk::topUp()
         return stop(say(QStringLiteral("请先输入读者编号，调出读者信息！"), MessageKind::Warning, DeskFocus::ReaderNum));
     if (!m_active.isValid() || !m_lose.isValid())
         return stop(say(QStringLiteral("请输入正确的生效日期和失效日期！"), MessageKind::Warning));
+    if (!m_amount)
+        return stop(say(QStringLiteral("请输入实收金额！"), MessageKind::Warning, DeskFocus::Amount));
 
     const PrepaidReader r = *m_reader;
     QString refusal; // shown after the rollback: no box waits on a locked row
@@ -93,18 +109,23 @@ TopUpOutcome TopUpDesk::topUp()
         // the same reader a quota at once must not both take the money.
         const int claimed = db().execAffected(
             QStringLiteral("update 读者资料 set 截止日期=?,当前包租量=?,当前可用量=?,当前已用量=0,包租=")
-                + dialect().trueValue() + QStringLiteral(",状态=? where 编号=? and 状态<>?"),
-            {m_lose, r.quota, r.quota, Status::Card::Normal, r.number, Status::Card::Normal}, "TopUpDesk::reader");
+                + dialect().trueValue() + QStringLiteral(",状态=? where 编号=? and 状态<>? and 状态<>? and 状态<>?"),
+            {m_lose, r.quota, r.quota, Status::Card::Normal, r.number, Status::Card::Normal, Status::Card::Lost,
+             Status::Card::Cancelled},
+            "TopUpDesk::reader");
         if (claimed != 1) {
             const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {r.number});
+            const QString now = status.toString().trimmed();
             refusal = !status.isValid() ? QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！")
-                                        : QString(QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者的借书证处于[")
-                                                  + status.toString().trimmed() + QStringLiteral("]状态，无需充值！"));
+                : now == Status::Card::Lost || now == Status::Card::Cancelled
+                ? blockedCardRefusal(r.number, now)
+                : QString(QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者的借书证处于[") + now
+                          + QStringLiteral("]状态，无需充值！"));
         } else {
             out.recordId = db().insertReturningId(
             QStringLiteral("insert into 包租充值 (状态,读者编号,姓名,性别,读者类型,充值日期,充值金额,包租量,可用量,已用量,生效日期,失效日期,"
                            "备注,操作员) values (?,?,?,?,?,?,?,?,?,0,?,?,?,?)"),
-            {Status::TopUp::Valid, r.number, r.name, r.sex, r.type, today(), QVariant::fromValue(m_amount), r.quota, r.quota,
+            {Status::TopUp::Valid, r.number, r.name, r.sex, r.type, today(), QVariant::fromValue(*m_amount), r.quota, r.quota,
              m_active, m_lose, m_memo, operatorName()});
             tx.commit();
         }

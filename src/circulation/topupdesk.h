@@ -34,12 +34,13 @@ public:
 
     QDate activeDate() const { return m_active; }
     QDate loseDate() const { return m_lose; }
-    Money amount() const { return m_amount; }
+    // The money received; nothing when the box holds no amount ("" or ".").
+    std::optional<Money> amount() const { return m_amount; }
     QString memo() const { return m_memo; }
     // Leaving ActiveDate moves LoseDate by the type's months.
     void setActiveDate(const QDate &day);
     void setLoseDate(const QDate &day) { m_lose = day; }
-    void setAmount(Money amount) { m_amount = amount; }
+    void setAmount(std::optional<Money> amount) { m_amount = amount; }
     void setMemo(const QString &memo) { m_memo = memo; }
 
     // Writes the top-up record and gives the reader the quota, in one
@@ -51,7 +52,7 @@ public:
 private:
     std::optional<PrepaidReader> m_reader;
     QDate m_active, m_lose;
-    Money m_amount;
+    std::optional<Money> m_amount;
     QString m_memo;
 };
 

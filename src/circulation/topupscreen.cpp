@@ -62,6 +62,14 @@ TopUpScreen::TopUpScreen(Database &db, MessageSink &messages, const QString &ope
     m_pay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d{0,9}(\\.\\d{0,2})?$")), m_pay));
     m_memo = new QLineEdit(m_payBox);
     m_memo->setObjectName(QStringLiteral("Memo"));
+    connect(m_pay, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_desk.reader())
+            m_desk.setAmount(Money::parse(text.trimmed()));
+    });
+    connect(m_memo, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_desk.reader())
+            m_desk.setMemo(text);
+    });
     addField(pg, 0, 0, QStringLiteral("生效日期"), m_active);
     addField(pg, 0, 1, QStringLiteral("失效日期"), m_lose);
     addField(pg, 1, 0, QStringLiteral("实收金额"), m_pay);
@@ -120,8 +128,14 @@ void TopUpScreen::refresh()
     m_payBox->setEnabled(r.has_value());
     m_active->setDate(r ? m_desk.activeDate() : QDate::currentDate());
     m_lose->setDate(r ? m_desk.loseDate() : QDate::currentDate());
-    m_pay->setText(r ? m_desk.amount().toString() : QStringLiteral("0"));
-    m_memo->setText(r ? m_desk.memo() : QString());
+    // What the operator typed stays: the boxes follow the desk, which
+    // follows every edit of the boxes.
+    if (!r)
+        m_pay->setText(QStringLiteral("0"));
+    else if (Money::parse(m_pay->text().trimmed()) != m_desk.amount())
+        m_pay->setText(m_desk.amount() ? m_desk.amount()->toString() : QString());
+    if (m_memo->text() != (r ? m_desk.memo() : QString()))
+        m_memo->setText(r ? m_desk.memo() : QString());
     m_filling = false;
 }
 
@@ -171,7 +185,7 @@ void TopUpScreen::topUp()
     m_inReader->setFocus();
     if (m_desk.reader()) {
         m_desk.setLoseDate(m_lose->date());
-        m_desk.setAmount(Money::parse(m_pay->text().trimmed()).value_or(Money()));
+        m_desk.setAmount(Money::parse(m_pay->text().trimmed()));
         m_desk.setMemo(m_memo->text());
     }
     const TopUpOutcome o = m_desk.topUp();

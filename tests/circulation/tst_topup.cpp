@@ -1,7 +1,10 @@
 #include "circulation/lendingdesk.h"
 #include "circulation/topupdesk.h"
+#include "circulation/topupscreen.h"
 #include "deskfixture.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace qandor;
@@ -17,6 +20,8 @@ void stock(DeskFixture &f)
     f.addType({QStringLiteral("小包"), 5, 10, Money(), Money(), true, yuan("9.99"), 2, 1});
     f.addReader({QStringLiteral("W1"), QStringLiteral("O'Brien"), QStringLiteral("包租"), QStringLiteral("等待")});
     f.addReader({QStringLiteral("N1"), QStringLiteral("普通甲"), QStringLiteral("普通"), QStringLiteral("过期")});
+    f.addReader({QStringLiteral("L1"), QStringLiteral("包租丢卡"), QStringLiteral("包租"), QStringLiteral("挂失")});
+    f.addReader({QStringLiteral("C1"), QStringLiteral("包租注销"), QStringLiteral("包租"), QStringLiteral("注销")});
     DeskFixture::Reader ok{QStringLiteral("P1"), QStringLiteral("包租甲"), QStringLiteral("包租")};
     ok.prepaid = true;
     ok.quotaBought = 50;
@@ -34,6 +39,9 @@ private slots:
     void changingTheStartMovesTheEnd_data();
     void changingTheStartMovesTheEnd();
     void noReaderWritesNoRecord();
+    void noAmountWritesNoRecord();
+    void cardLostAtAnotherDeskIsNotToppedUp();
+    void screenKeepsWhatWasTyped();
     void prepaidReaderRunsOutAndTopsUpAgain();
     void secondDeskCannotSellTheSameTopUp();
 };
@@ -46,6 +54,8 @@ void TestTopUp::refusals_data()
     QTest::newRow("not a prepaid type") << "N1" << "当前编号为[N1]的读者不属于包租模式类型，无法充值！";
     QTest::newRow("card in use") << "P1" << "当前编号为[P1]的读者的借书证处于[正常]状态，无需充值！";
     QTest::newRow("empty") << " " << "请输入读者编号！";
+    QTest::newRow("lost card") << "L1" << "当前编号为[L1]的读者的借书证处于[挂失]状态，请先在“挂失解挂”中解除挂失后再充值！";
+    QTest::newRow("cancelled card") << "C1" << "当前编号为[C1]的读者的借书证处于[注销]状态，已注销的借书证不能充值！";
 }
 
 void TestTopUp::refusals()
@@ -75,7 +85,7 @@ void TestTopUp::waitingReaderGetsQuotaAndRecord()
     QCOMPARE(desk.reader()->months, 6);
     QCOMPARE(desk.activeDate(), day("2024-01-15"));
     QCOMPARE(desk.loseDate(), day("2024-07-16"));
-    QCOMPARE(desk.amount(), yuan("200"));
+    QCOMPARE(*desk.amount(), yuan("200"));
     desk.setAmount(yuan("180.50"));
     desk.setMemo(QStringLiteral("优惠'--"));
 
@@ -156,6 +166,66 @@ void TestTopUp::noReaderWritesNoRecord()
     QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
 }
 
+void TestTopUp::noAmountWritesNoRecord()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    TopUpDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadPrepaidReader(QStringLiteral("W1")).ok);
+    for (const char *typed : {"", ".", " "}) {
+        desk.setAmount(Money::parse(QString::fromLatin1(typed)));
+        const TopUpOutcome o = desk.topUp();
+        QVERIFY(!o.ok);
+        QCOMPARE(o.focus, DeskFocus::Amount);
+        QCOMPARE(t.sink.lastText(), QStringLiteral("请输入实收金额！"));
+    }
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
+    QCOMPARE(f.readerStatus(QStringLiteral("W1")), QStringLiteral("等待"));
+}
+
+void TestTopUp::cardLostAtAnotherDeskIsNotToppedUp()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    TopUpDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadPrepaidReader(QStringLiteral("W1")).ok);
+    t.db().exec(QStringLiteral("update 读者资料 set 状态='挂失' where 编号='W1'"));
+    QVERIFY(!desk.topUp().ok);
+    QVERIFY(t.sink.lastText().contains(QStringLiteral("挂失解挂")));
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
+    QCOMPARE(f.readerStatus(QStringLiteral("W1")), QStringLiteral("挂失"));
+}
+
+void TestTopUp::screenKeepsWhatWasTyped()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    TopUpScreen s(t.db(), t.sink, Op);
+    s.show();
+    auto *number = s.findChild<QLineEdit *>(QStringLiteral("Input_ReaderNum"));
+    auto *pay = s.findChild<QLineEdit *>(QStringLiteral("CusPay"));
+    auto *memo = s.findChild<QLineEdit *>(QStringLiteral("Memo"));
+    QVERIFY(number && pay && memo);
+    number->setText(QStringLiteral("W1"));
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(pay->text(), QStringLiteral("200.00"));
+    pay->selectAll();
+    QTest::keyClicks(pay, QStringLiteral("150"));
+    memo->insert(QStringLiteral("现金")); // as an input method commits it
+    // Enter in the empty number box keeps the reader and everything typed.
+    number->clear();
+    QTest::keyClick(number, Qt::Key_Return);
+    QCOMPARE(pay->text(), QStringLiteral("150"));
+    QCOMPARE(memo->text(), QStringLiteral("现金"));
+    t.sink.answers.enqueue(false);
+    s.findChild<QPushButton *>(QStringLiteral("RzBitBtn3"))->click(); // "确定充值操作(&S)"
+    QCOMPARE(f.money(QStringLiteral("select 充值金额 from 包租充值")), yuan("150"));
+    QCOMPARE(f.text(QStringLiteral("select 备注 from 包租充值")), QStringLiteral("现金"));
+}
+
 void TestTopUp::prepaidReaderRunsOutAndTopsUpAgain()
 {
     QANDOR_TESTDB(t);
@@ -215,5 +285,5 @@ void TestTopUp::secondDeskCannotSellTheSameTopUp()
     QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 1);
 }
 
-QTEST_GUILESS_MAIN(TestTopUp)
+QTEST_MAIN(TestTopUp)
 #include "tst_topup.moc"
