@@ -99,16 +99,30 @@ ReturnOutcome ReturnDesk::returnBooks()
         for (const ReturnRow &r : std::as_const(m_rows)) {
             if (!r.ticked)
                 continue;
-            // Only a loan still open is closed: a return made meanwhile at
-            // another desk must not be charged twice.
-            const int closed = db().execAffected(
-                QStringLiteral("update 图书借阅信息 set 状态=?,实还日期=?,借阅天数=?,借阅租金=?,超期天数=?,超期罚金=?,操作员=? "
-                               "where id=? and 状态=?"),
-                {Status::Loan::Returned, day, r.charges.shownDays, QVariant::fromValue(r.charges.rent), r.charges.overdueDays,
-                 QVariant::fromValue(r.charges.fine), operatorName(), r.id, Status::Loan::Open},
-                "ReturnDesk::closeLoan");
+            // Only a loan still open, with the dates its charges were
+            // computed from, is closed: a return made meanwhile at another
+            // desk must not be charged twice, and a renewal made meanwhile
+            // moved the due date the fine came from.
+            QString sql = QStringLiteral("update 图书借阅信息 set 状态=?,实还日期=?,借阅天数=?,借阅租金=?,超期天数=?,超期罚金=?,操作员=? "
+                                         "where id=? and 状态=?");
+            QVariantList binds{Status::Loan::Returned, day, r.charges.shownDays, QVariant::fromValue(r.charges.rent),
+                               r.charges.overdueDays, QVariant::fromValue(r.charges.fine), operatorName(), r.id, Status::Loan::Open};
+            for (const auto &[column, date] : {std::pair{QStringLiteral("借出日期"), r.lent}, std::pair{QStringLiteral("应还日期"), r.due}}) {
+                if (date.isValid()) {
+                    sql += QStringLiteral(" and ") + column + QStringLiteral("=?");
+                    binds << date;
+                } else {
+                    sql += QStringLiteral(" and ") + column + QStringLiteral(" is null");
+                }
+            }
+            const int closed = db().execAffected(sql, binds, "ReturnDesk::closeLoan");
             if (closed != 1) {
-                refusal = QStringLiteral("编号为[") + r.bookNum + QStringLiteral("]的图书已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！");
+                const QString status = db().scalar(QStringLiteral("select 状态 from 图书借阅信息 where id=?"), {r.id}).toString().trimmed();
+                refusal = status == Status::Loan::Open
+                    ? QString(QStringLiteral("编号为[") + r.bookNum
+                              + QStringLiteral("]的图书的借阅信息已在其他操作台被修改（如续借），本次归还操作没有执行，请重新调出读者的借阅信息！"))
+                    : QString(QStringLiteral("编号为[") + r.bookNum
+                              + QStringLiteral("]的图书已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
                 out.refusedBook = r.bookNum;
                 break;
             }

@@ -19,6 +19,7 @@ private slots:
     void ratesComeFromEachLoansType();
     void refusalsAndMessages();
     void returnedAtAnotherDeskWritesNothing();
+    void renewedAtAnotherDeskWritesNothing();
     void moneySumsStayExact();
 };
 
@@ -215,6 +216,38 @@ void TestReturn::returnedAtAnotherDeskWritesNothing()
     QCOMPARE(f.bookStatus(QStringLiteral("B1")), QStringLiteral("借出"));
     QCOMPARE(f.money(QStringLiteral("select 超期罚金 from 图书借阅信息 where 图书编号='B2'")), yuan("1.00"));
     QCOMPARE(f.value(QStringLiteral("select 操作员 from 图书借阅信息 where 图书编号='B2'")).toString(), QStringLiteral("二号台"));
+}
+
+void TestReturn::renewedAtAnotherDeskWritesNothing()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("普通"), 5, 30, yuan("0.20"), yuan("0.50")});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
+
+    ReturnDesk desk(t.db(), t.sink, Op);
+    desk.setToday(day("2024-04-10"));
+    QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
+    desk.tickAll();
+    QCOMPARE(desk.totals().fine, yuan("5.00")); // ten days over
+
+    // Meanwhile the loan is renewed at another desk: its fine is cleared.
+    t.db().exec(QStringLiteral("update 图书借阅信息 set 应还日期=? where 图书编号='B1'"), {day("2024-04-30")});
+
+    const ReturnOutcome o = desk.returnBooks();
+    QVERIFY(!o.ok);
+    QCOMPARE(o.refusedBook, QStringLiteral("B1"));
+    QVERIFY(t.sink.lastText().contains(QStringLiteral("已在其他操作台被修改")));
+    QCOMPARE(f.text(QStringLiteral("select 状态 from 图书借阅信息 where 图书编号='B1'")), QStringLiteral("未还"));
+    QCOMPARE(f.money(QStringLiteral("select coalesce(超期罚金,0) from 图书借阅信息 where 图书编号='B1'")), yuan("0"));
+
+    // Called up again, the loan is returned with the renewed terms: no fine.
+    QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
+    desk.tickAll();
+    QVERIFY(desk.returnBooks().ok);
+    QCOMPARE(f.money(QStringLiteral("select 超期罚金 from 图书借阅信息 where 图书编号='B1'")), yuan("0"));
 }
 
 void TestReturn::moneySumsStayExact()
