@@ -68,10 +68,13 @@ DeskOutcome CardDeskBase::changeCard(const CardChange &c)
     QString refusal; // shown after the rollback: no box waits on a locked row
     try {
         Transaction tx(db());
-        if (db().execAffected(c.update, c.updateBinds, c.updateWhere) != 1) {
+        QVariantList logBinds = c.logBinds;
+        if (db().execAffected(c.update, c.updateBinds, c.updateWhere) != 1)
             refusal = c.refusal();
-        } else {
-            db().exec(c.log, c.logBinds, c.logWhere);
+        else if (c.afterClaim)
+            refusal = c.afterClaim(logBinds);
+        if (refusal.isEmpty()) {
+            db().exec(c.log, logBinds, c.logWhere);
             tx.commit();
         }
     } catch (const DbError &e) {
@@ -150,6 +153,7 @@ DeskOutcome CardLossDesk::apply()
                            return QString(QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者的借书证处于[") + now
                                           + QStringLiteral("]状态，不能进行") + operation + QStringLiteral("的操作！"));
                        },
+                       {},
                        QStringLiteral("insert into 读者挂失记录 (操作日期,操作方式,读者编号,读者姓名,读者性别,读者类型,操作员) values (?,?,?,?,?,?,?)"),
                        {operationDate(), operation, r.number, r.name, r.sex, r.type, operatorName()},
                        "CardLossDesk::log",
@@ -186,6 +190,23 @@ DeskOutcome CardCancelDesk::apply()
                        [&] {
                            return QString(QStringLiteral("当前编号为[") + r.number
                                           + QStringLiteral("]的读者的借书证处于[注销]状态，不能再次进行注销的操作！"));
+                       },
+                       // Behind the claim: no card is cancelled while books or
+                       // magazines are still out, and the deposit held now is
+                       // what is refunded, once (the row keeps none after).
+                       [&](QVariantList &logBinds) {
+                           const int open = DeskSql::loanCount(db(), DeskSql::ItemKind::Book, r.number)
+                               + DeskSql::loanCount(db(), DeskSql::ItemKind::Magazine, r.number);
+                           if (open > 0)
+                               return QString(QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者还有")
+                                              + QString::number(open)
+                                              + QStringLiteral("本图书或期刊未归还，不能注销借书证！请先归还后再进行注销操作。"));
+                           const Money held = Money::fromVariant(
+                               db().scalar(QStringLiteral("select 押金 from 读者资料 where 编号=?"), {r.number}, "CardCancelDesk::deposit"));
+                           db().exec(QStringLiteral("update 读者资料 set 押金=0 where 编号=?"), {r.number}, "CardCancelDesk::deposit");
+                           m_refund = held;
+                           logBinds[5] = QVariant::fromValue(held);
+                           return QString();
                        },
                        QStringLiteral("insert into 读者注销记录 (注销日期,读者编号,读者姓名,读者性别,读者类型,退还押金,备注,操作员) "
                                       "values (?,?,?,?,?,?,?,?)"),

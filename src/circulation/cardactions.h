@@ -50,6 +50,10 @@ protected:
         QVariantList updateBinds;
         const char *updateWhere;
         std::function<QString()> refusal;
+        // Runs behind the claim, inside the transaction: a non-empty text
+        // refuses the change (everything is rolled back); it may complete
+        // the log's values from the claimed row.
+        std::function<QString(QVariantList &logBinds)> afterClaim;
         QString log;
         QVariantList logBinds;
         const char *logWhere;

@@ -27,6 +27,7 @@ class TestCardActions : public QObject {
     Q_OBJECT
 private slots:
     void lossRecoveryAndCancellation();
+    void depositRefundedOnceAndNotWithBooksOut();
     void statusRuleOnTheRadioButtons();
     void findReader_data();
     void findReader();
@@ -96,6 +97,37 @@ void TestCardActions::lossRecoveryAndCancellation()
     QVERIFY(!loss.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[R1]的读者的借书证处于[注销]状态，不能进行挂失或者解除挂失的操作！"));
     QCOMPARE(cancel.apply().message, QStringLiteral("请先输入读者编号或者读者姓名，调出读者信息！"));
+    // The deposit is refunded once: the row keeps none.
+    QCOMPARE(f.money(QStringLiteral("select 押金 from 读者资料 where 编号='R1'")), yuan("0"));
+}
+
+void TestCardActions::depositRefundedOnceAndNotWithBooksOut()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("普通"), 3, 30});
+    DeskFixture::Reader r{QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")};
+    r.deposit = yuan("20.00");
+    f.addReader(r);
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
+
+    CardCancelDesk cancel(t.db(), t.sink, Op);
+    QVERIFY(cancel.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
+    QVERIFY(!cancel.apply().ok);
+    QVERIFY(t.sink.lastText().contains(QStringLiteral("未归还")));
+    QCOMPARE(f.readerStatus(QStringLiteral("R1")), QStringLiteral("正常"));
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 读者注销记录")), 0);
+
+    // Returned, cancelled, made normal again by hand and cancelled again:
+    // the second cancellation refunds nothing more.
+    t.db().exec(QStringLiteral("update 图书借阅信息 set 状态='已还'"));
+    QVERIFY(cancel.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
+    QVERIFY(cancel.apply().ok);
+    t.db().exec(QStringLiteral("update 读者资料 set 状态='正常' where 编号='R1'"));
+    QVERIFY(cancel.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
+    QVERIFY(cancel.apply().ok);
+    QCOMPARE(f.money(QStringLiteral("select sum(退还押金) from 读者注销记录")), yuan("20.00"));
 }
 
 void TestCardActions::statusRuleOnTheRadioButtons()
