@@ -130,13 +130,19 @@ int expireReaders(Database &db, const QDate &today)
     Transaction tx(db);
     // Readers already expired are left alone: the result is the same, and
     // a start no longer rewrites every expired card of the library.
+    // Only cards in use (or waiting for a top-up) expire: a lost or cancelled
+    // card keeps its status, so no later edit can make it usable again
+    // without a recovery on record.
     const int n = db.execAffected(QStringLiteral("update 读者资料 set 状态=? where ((有效期限制=? and 截止日期<=?) or (包租=? and 当前可用量<=0))"
-                                                 " and (状态 is null or 状态<>?)"),
-                                  {expired, Status::Validity::Limited, today, true, expired}, "ExpireReaders");
+                                                 " and (状态 is null or 状态=? or 状态=?)"),
+                                  {expired, Status::Validity::Limited, today, true, Status::Card::Normal, Status::Card::Waiting},
+                                  "ExpireReaders");
+    // A top-up lapses when its quota is used up, not because the card's
+    // date ran out: the reader keeps what was paid for.
     db.exec(db.dialect().joinedUpdate(QStringLiteral("包租充值"), QStringLiteral("状态=?"), QStringLiteral("读者资料"),
-                                      QStringLiteral("(包租充值.读者编号=读者资料.编号) and (读者资料.包租=?) and (读者资料.状态=?) "
+                                      QStringLiteral("(包租充值.读者编号=读者资料.编号) and (读者资料.包租=?) and (读者资料.当前可用量<=0) "
                                                      "and (包租充值.状态=?)")),
-            {Status::TopUp::Void, true, expired, Status::TopUp::Valid}, "ExpireReaders");
+            {Status::TopUp::Void, true, Status::TopUp::Valid}, "ExpireReaders");
     tx.commit();
     return n;
 }

@@ -321,10 +321,12 @@ LendOutcome LendingDesk::lendBooks()
                       {n, n, r.number, Status::TopUp::Valid}, "LendingDesk::useQuota");
         db().exec(QStringLiteral("update 读者资料 set 状态=? where 编号=? and 包租=") + T + QStringLiteral(" and 当前可用量<=0"),
                   {Status::Card::Expired, r.number}, "LendingDesk::quotaUsedUp");
-        // Like the start-up sweep: every expired prepaid reader's top-ups lapse.
-        db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号 in "
-                                 "(select 编号 from 读者资料 where 包租=") + T + QStringLiteral(" and 状态=?)"),
-                  {Status::TopUp::Void, Status::TopUp::Valid, Status::Card::Expired}, "LendingDesk::voidTopUps");
+        // The start-up sweep's rule, for the one reader this lend can have
+        // changed: a used-up quota's top-ups lapse. Every other reader is
+        // as the day's start-up sweep left them.
+        db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号=? and 读者编号 in "
+                                 "(select 编号 from 读者资料 where 编号=? and 包租=") + T + QStringLiteral(" and 当前可用量<=0)"),
+                  {Status::TopUp::Void, Status::TopUp::Valid, r.number, r.number}, "LendingDesk::voidTopUps");
         db().exec(QStringLiteral("update 预定记录 set 状态=? where 读者编号=? and 状态=? and 类型=?"),
                   {Status::Reservation::Fulfilled, r.number, Status::Reservation::Valid, QStringLiteral("图书")},
                   "LendingDesk::fulfilReservations");

@@ -254,7 +254,10 @@ void TestHousekeeping::expireReaders()
     const Reader readers[] = {
         {"R1", "正常", "有", today, false, 0, "过期"},            // ends today
         {"R2", "正常", "有", today.addDays(1), false, 0, "正常"}, // ends tomorrow
-        {"R3", "挂失", "有", today.addDays(-30), false, 0, "过期"},
+        {"R3", "挂失", "有", today.addDays(-30), false, 0, "挂失"}, // lost stays lost
+        {"R8", "注销", "有", today.addDays(-30), false, 0, "注销"},
+        {"R9", "等待", "有", today.addDays(-1), false, 0, "过期"},
+        {"RA", "正常", "有", today.addDays(-1), true, 5, "过期"}, // prepaid, card ended, quota left
         {"R4", "正常", "无", today.addDays(-30), false, 0, "正常"},
         {"R5", "正常", "无", QDate(), true, 0, "过期"},   // prepaid, nothing left
         {"R6", "正常", "无", QDate(), true, 3, "正常"},   // prepaid, quota left
@@ -269,8 +272,9 @@ void TestHousekeeping::expireReaders()
     db.exec(topUp, {QStringLiteral("R5"), QStringLiteral("有效"), QStringLiteral("b")});
     db.exec(topUp, {QStringLiteral("R6"), QStringLiteral("有效"), QStringLiteral("c")});
     db.exec(topUp, {QStringLiteral("R1"), QStringLiteral("有效"), QStringLiteral("d")}); // expired but not prepaid
+    db.exec(topUp, {QStringLiteral("RA"), QStringLiteral("有效"), QStringLiteral("e")}); // expired by date, quota left
 
-    QCOMPARE(qandor::expireReaders(db, today), 4);
+    QCOMPARE(qandor::expireReaders(db, today), 5);
     for (const Reader &r : readers)
         QCOMPARE(value(db, QStringLiteral("select 状态 from 读者资料 where 编号=?"), {QString::fromUtf8(r.num)}), QString::fromUtf8(r.expected));
     const QString topUpStatus = QStringLiteral("select 状态 from 包租充值 where 备注=?");
@@ -278,6 +282,7 @@ void TestHousekeeping::expireReaders()
     QCOMPARE(value(db, topUpStatus, {QStringLiteral("b")}), QStringLiteral("失效"));
     QCOMPARE(value(db, topUpStatus, {QStringLiteral("c")}), QStringLiteral("有效"));
     QCOMPARE(value(db, topUpStatus, {QStringLiteral("d")}), QStringLiteral("有效"));
+    QCOMPARE(value(db, topUpStatus, {QStringLiteral("e")}), QStringLiteral("有效")); // paid quota is kept
 
     // A second desk starting the same day changes nothing further.
     const QStringList before = snapshot(db);

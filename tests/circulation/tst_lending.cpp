@@ -1,3 +1,4 @@
+#include "app/housekeeping.h"
 #include "circulation/lendingdesk.h"
 #include "circulation/returndesk.h"
 #include "deskfixture.h"
@@ -41,6 +42,7 @@ private slots:
     void lendTakesDaysAndTermsAtLendTime();
     void busyReaderRowGivesClearMessageAndWritesNothing();
     void prepaidReaderUsesUpQuota();
+    void lendSweepLeavesWhatTheStartUpSweepWould();
     void bookLentElsewhereAfterListingWritesNothing();
     void stoppedLendWritesNothing_data();
     void stoppedLendWritesNothing();
@@ -390,6 +392,47 @@ void TestLending::prepaidReaderUsesUpQuota()
     // Expired now: the next visit is refused.
     desk.loadReader(QStringLiteral("P1"));
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[P1]的读者的借书证处于[过期]状态，不能借书！"));
+}
+
+void TestLending::lendSweepLeavesWhatTheStartUpSweepWould()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    // The reader at the desk runs out with this lend; another prepaid reader
+    // ran out yesterday (the morning sweep already voided the top-up), a
+    // third still has quota.
+    for (const auto &[num, left, status, topUp] : {std::tuple{"P1", 1, "正常", "有效"}, std::tuple{"P2", 0, "过期", "失效"},
+                                                   std::tuple{"P3", 4, "正常", "有效"}}) {
+        DeskFixture::Reader p{QString::fromLatin1(num), QStringLiteral("包租户"), QStringLiteral("包租")};
+        p.prepaid = true;
+        p.quotaBought = 10;
+        p.quotaLeft = left;
+        p.status = QString::fromUtf8(status);
+        f.addReader(p);
+        f.addTopUp(p.number, 10, left);
+        t.db().exec(QStringLiteral("update 包租充值 set 状态=? where 读者编号=?"), {QString::fromUtf8(topUp), p.number});
+    }
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.lendBooks().ok);
+
+    auto state = [&] {
+        QStringList rows;
+        QSqlQuery q = t.db().exec(QStringLiteral("select 读者编号,状态,可用量 from 包租充值 order by 读者编号"));
+        while (q.next())
+            rows << q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+        q = t.db().exec(QStringLiteral("select 编号,状态 from 读者资料 order by 编号"));
+        while (q.next())
+            rows << q.value(0).toString() + q.value(1).toString();
+        return rows;
+    };
+    const QStringList afterLend = state();
+    qandor::expireReaders(t.db(), QDate::currentDate());
+    QCOMPARE(afterLend, state());
+    QVERIFY(afterLend.contains(QStringLiteral("P1失效0")));
+    QVERIFY(afterLend.contains(QStringLiteral("P3有效4")));
 }
 
 void TestLending::bookLentElsewhereAfterListingWritesNothing()
