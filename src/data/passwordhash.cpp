@@ -78,6 +78,10 @@ bool verify(const QString &password, const QString &stored)
         return false;
     const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
+    // An empty digest would compare equal to an empty result for any
+    // password; a damaged or hand-made row must never let everyone in.
+    if (salt.isEmpty() || expected.size() < 16)
+        return false;
     const QByteArray got = pbkdf2Sha256(password.toUtf8(), salt, iterations, int(expected.size()));
     return constantTimeEqual(got, expected);
 }

@@ -42,6 +42,8 @@ private slots:
     void loginChecks();
     void hintFollowsDefaultPassword();
     void plainTextPasswordIsUpgraded();
+    void damagedDigestsAcceptNoPassword_data();
+    void damagedDigestsAcceptNoPassword();
     void startupSequence();
     void startupErrorPropagates();
     void exitAsksAndBacksUp_data();
@@ -150,6 +152,25 @@ void TestLogin::plainTextPasswordIsUpgraded()
     // A plain "52617" on the built-in operator still counts as the default.
     t.db().exec(QStringLiteral("update 用户管理 set 密码=? where 用户名=?"), {QStringLiteral("52617"), QStringLiteral("超级用户")});
     QVERIFY(logic.defaultPasswordActive());
+}
+
+void TestLogin::damagedDigestsAcceptNoPassword_data()
+{
+    QTest::addColumn<QString>("stored");
+    const QString good = PasswordHash::make(QStringLiteral("secret"), QByteArray("fixed-salt"), 1000);
+    const QStringList parts = good.split(QLatin1Char('$'));
+    QTest::newRow("empty hash") << QStringList{parts[0], parts[1], parts[2], QString()}.join(QLatin1Char('$'));
+    QTest::newRow("empty salt") << QStringList{parts[0], parts[1], QString(), parts[3]}.join(QLatin1Char('$'));
+    QTest::newRow("short hash") << QStringList{parts[0], parts[1], parts[2], QStringLiteral("AAAA")}.join(QLatin1Char('$'));
+    QTest::newRow("no iterations") << QStringList{parts[0], QStringLiteral("0"), parts[2], parts[3]}.join(QLatin1Char('$'));
+}
+
+void TestLogin::damagedDigestsAcceptNoPassword()
+{
+    QFETCH(QString, stored);
+    QVERIFY(PasswordHash::isHash(stored));
+    for (const char *typed : {"", "secret", "anything"})
+        QVERIFY2(!PasswordHash::verify(QString::fromLatin1(typed), stored), typed);
 }
 
 void TestLogin::startupSequence()
