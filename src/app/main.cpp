@@ -1,3 +1,4 @@
+#include "app/guardedapplication.h"
 #include "app/housekeeping.h"
 #include "app/hub.h"
 #include "app/messageboxsink.h"
@@ -15,11 +16,12 @@ using namespace qandor;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qandor"));
     loadChineseTranslations(app);
 
     MessageBoxSink sink;
+    app.setMessageSink(&sink);
     Hub hub(&sink);
     const QString appPath = Hub::resolveAppPath(QCoreApplication::applicationDirPath());
     StartOutcome outcome;
