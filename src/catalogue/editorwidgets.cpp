@@ -38,24 +38,54 @@ void setControlText(QWidget *w, const QString &text)
 }
 } // namespace
 
-void EditorBinding::pull(EditorRecord &record, const QDate &today) const
+QDate EditorBinding::parseTypedDate(const QString &text)
 {
+    QString t = text.trimmed();
+    t.replace(QStringLiteral("年"), QStringLiteral("-")).replace(QStringLiteral("月"), QStringLiteral("-"));
+    t.remove(QStringLiteral("日"));
+    t.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+    for (const char *f : {"yyyy-M-d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+QStringList EditorBinding::pull(EditorRecord &record, const QDate &today) const
+{
+    QStringList unreadable;
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
         const QString &col = it.key();
         const QString text = controlText(it.value());
         if (EditorRecords::isDateColumn(col)) {
-            QDate d = QDate::fromString(text.trimmed(), DateFormat);
+            QDate d = parseTypedDate(text);
+            if (!d.isValid() && !text.trimmed().isEmpty()) {
+                unreadable << col;
+                continue;
+            }
             if (!d.isValid() && col == QStringLiteral("入库时间"))
                 d = today;
             record.insert(col, d);
         } else if (EditorRecords::isMoneyColumn(col)) {
-            record.insert(col, QVariant::fromValue(Money::parse(text.trimmed()).value_or(Money())));
+            if (text.trimmed().isEmpty()) {
+                record.insert(col, QVariant::fromValue(Money()));
+                continue;
+            }
+            const auto m = Money::parseTyped(text);
+            if (!m) {
+                unreadable << col;
+                continue;
+            }
+            // The value shown for an unchanged price reads back exactly.
+            record.insert(col, QVariant::fromValue(*m));
         } else if (EditorRecords::isIntColumn(col)) {
             record.insert(col, text.trimmed().toInt());
         } else if (!EditorRecords::isPictureColumn(col)) {
             record.insert(col, text);
         }
     }
+    return unreadable;
 }
 
 void EditorBinding::push(const EditorRecord &record) const
@@ -67,7 +97,7 @@ void EditorBinding::push(const EditorRecord &record) const
         if (EditorRecords::isDateColumn(col))
             text = v.toDate().isValid() ? v.toDate().toString(DateFormat) : QString();
         else if (EditorRecords::isMoneyColumn(col))
-            text = v.value<Money>().toString();
+            text = v.value<Money>().toEditString();
         else if (EditorRecords::isIntColumn(col))
             text = QString::number(v.toInt());
         else if (EditorRecords::isPictureColumn(col))

@@ -21,9 +21,14 @@ public:
     void bind(const QString &column, QWidget *control) { m_controls.insert(column, control); }
     QWidget *control(const QString &column) const { return m_controls.value(column); }
 
-    // Controls -> record. An unreadable 入库时间 becomes `today`, an
-    // unreadable 出版日期 no date; an unreadable price 0.
-    void pull(EditorRecord &record, const QDate &today) const;
+    // Controls -> record. Prices and dates are read leniently ("12.5元",
+    // "2024-1-5", "2024/1/5"); an empty 入库时间 becomes `today`. Returns
+    // the columns whose text still could not be read: their values in the
+    // record are left as they were.
+    QStringList pull(EditorRecord &record, const QDate &today) const;
+    // The date typed in an editor box: ISO, with slashes or dots, single
+    // digits, 8 digits, or "2024年1月5日". Invalid when none fits.
+    static QDate parseTypedDate(const QString &text);
     // Record -> controls.
     void push(const EditorRecord &record) const;
 

@@ -300,7 +300,21 @@ bool ItemEditorDialog::startEdit(qint64 id)
     return true;
 }
 
-void ItemEditorDialog::pull() { m_binding.pull(logicBase().record, logicBase().today()); }
+void ItemEditorDialog::pull() { m_unreadable = m_binding.pull(logicBase().record, logicBase().today()); }
+
+bool ItemEditorDialog::typedValuesReadable()
+{
+    if (m_unreadable.isEmpty())
+        return true;
+    const QString column = m_unreadable.first();
+    m_messages.show(QStringLiteral("[") + column + QStringLiteral("]中输入的内容无法识别，请检查后重新输入！")
+                        + (EditorRecords::isDateColumn(column) ? QStringLiteral("（日期的格式如：2024-01-05）")
+                                                               : QStringLiteral("（金额的格式如：12.50）")),
+                    MessageKind::Warning);
+    if (QWidget *box = m_binding.control(column))
+        box->setFocus();
+    return false;
+}
 
 void ItemEditorDialog::push()
 {
@@ -438,6 +452,9 @@ void ItemEditorDialog::openNumbering()
 bool ItemEditorDialog::saveAndContinue()
 {
     pull();
+    // Nothing is saved while a price or date cannot be read.
+    if (!typedValuesReadable())
+        return false;
     readGenerator();
     if (!logicBase().save()) {
         push();
@@ -452,6 +469,9 @@ bool ItemEditorDialog::saveAndContinue()
 bool ItemEditorDialog::saveAndClose()
 {
     pull();
+    // Nothing is saved while a price or date cannot be read.
+    if (!typedValuesReadable())
+        return false;
     readGenerator();
     if (!logicBase().save()) {
         push();

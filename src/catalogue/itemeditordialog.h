@@ -109,6 +109,9 @@ protected:
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Whether every price and date typed could be read; says which not.
+    bool typedValuesReadable();
+    QStringList m_unreadable;
     CatalogueContext m_ctx;
     Database &m_db;
     MessageSink &m_messages;

@@ -127,7 +127,7 @@ bool ItemEditorLogic::save()
 
 bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
 {
-    Database &db = (m_db);
+    Database &db = m_db;
     const QStringList &cols = m_table.columns;
     const QString dbCols = m_table.dbColumns.join(QLatin1Char(','));
     QString taken;

@@ -19,7 +19,7 @@ std::optional<QList<Publisher>> PublisherList::load(const QString &searchText, c
 {
     static const QStringList orderable{QStringLiteral("ISBN"), QStringLiteral("出版社名称"), QStringLiteral("所在地")};
     const QString order = orderable.contains(orderColumn) ? orderColumn : QStringLiteral("ISBN");
-    Database &db = (m_db);
+    Database &db = m_db;
     QVariantList binds;
     const QString cond = searchCondition(searchText, db.dialect(), binds);
     try {
@@ -51,7 +51,7 @@ std::optional<Publisher> PublisherList::save(const Publisher &p)
         m_messages.show(QStringLiteral("出版社名称不能为空值!"), MessageKind::Warning);
         return std::nullopt;
     }
-    Database &db = (m_db);
+    Database &db = m_db;
     Publisher saved = p;
     try {
         if (p.id == 0) {

@@ -92,6 +92,36 @@ QString Money::toString() const
         + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
+int Money::editDecimals() const
+{
+    const qint64 a = m_units < 0 ? -m_units : m_units;
+    if (a % 100 == 0)
+        return 2;
+    return a % 10 == 0 ? 3 : 4;
+}
+
+QString Money::toEditString() const
+{
+    QString s = toDecimalString();
+    return s.left(s.size() - (4 - editDecimals()));
+}
+
+std::optional<Money> Money::parseTyped(const QString &text)
+{
+    QString t = text.trimmed();
+    // Full-width digits and point, as a Chinese input method types them.
+    for (QChar &c : t) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+        else if (c == QChar(0xFF0E) || c == QChar(0x3002))
+            c = QLatin1Char('.');
+    }
+    for (const QString &unit : {QStringLiteral("人民币"), QStringLiteral("元"), QStringLiteral("圆"), QStringLiteral("RMB"),
+                                QStringLiteral("CNY")})
+        t.remove(unit, Qt::CaseInsensitive);
+    return parse(t);
+}
+
 QString Money::toDecimalString() const
 {
     const qint64 a = m_units < 0 ? -m_units : m_units;

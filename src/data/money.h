@@ -38,6 +38,14 @@ public:
     QString toString() const;
     // "12.3000": all four decimals, for binding into numeric columns.
     QString toDecimalString() const;
+    // For an edit box: at least two decimals, more (up to four) only when
+    // the value has them, so an unchanged edit gives back the same value.
+    QString toEditString() const;
+    // How many decimals toEditString() shows (2, 3 or 4).
+    int editDecimals() const;
+    // Lenient reading of typed money: "12.5元", "￥1,234.50", full-width
+    // digits. Nothing when it still is not a number.
+    static std::optional<Money> parseTyped(const QString &text);
     // "￥1,234.50" — the display form used on screens and in grids.
     QString format() const;
     // Value for QSqlQuery::bindValue on the database in use.

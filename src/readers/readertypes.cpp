@@ -94,7 +94,7 @@ std::optional<TypeCheckFailure> ReaderTypeBook::check(const ReaderType &t, bool 
 
 bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalName)
 {
-    Database &db = (m_db);
+    Database &db = m_db;
     try {
         if (const auto failure = check(t, adding, originalName)) {
             m_messages.show(failure->message, MessageKind::Warning);

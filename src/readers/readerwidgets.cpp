@@ -14,12 +14,17 @@ MoneyEdit::MoneyEdit(QWidget *parent, const QString &suffix) : QDoubleSpinBox(pa
 
 Money MoneyEdit::money() const
 {
-    return Money::parse(QString::number(value(), 'f', 2)).value_or(Money());
+    if (m_set && value() == m_shown)
+        return *m_set;
+    return Money::parse(QString::number(value(), 'f', decimals())).value_or(Money());
 }
 
 void MoneyEdit::setMoney(Money m)
 {
-    setValue(m.toString().toDouble());
+    setDecimals(std::max(2, m.editDecimals()));
+    setValue(m.toEditString().toDouble());
+    m_set = m;
+    m_shown = value();
 }
 
 NullableDateEdit::NullableDateEdit(QWidget *parent) : QDateEdit(parent)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 #include "data/money.h"
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -11,8 +13,15 @@ class MoneyEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:
     explicit MoneyEdit(QWidget *parent = nullptr, const QString &suffix = {});
+    // The value set, exactly, while the box shows it unchanged; otherwise
+    // what the box holds.
     Money money() const;
+    // Shows as many decimals as the value has (two to four).
     void setMoney(Money m);
+
+private:
+    std::optional<Money> m_set;
+    double m_shown = 0;
 };
 
 // A date editor that can be empty: the lowest date stands for "no date"

@@ -63,6 +63,8 @@ private slots:
     void hostileTextInEveryField_data();
     void hostileTextInEveryField();
     void editorDialogPictureRoundTrip();
+    void typedPricesAndDates_data();
+    void typedPricesAndDates();
     void editModeHidesAddOnlyControls();
     void closingWithFocusInABox();
 };
@@ -521,6 +523,62 @@ void TestBookEditor::isbnFollowsTheStandardNumber()
     ed.record.insert(s("标准ISBN"), QString());
     QVERIFY(ed.save());
     QCOMPARE(isbnOf(), QString());
+}
+
+void TestBookEditor::typedPricesAndDates_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("inDate");
+    QTest::addColumn<QString>("refusedField"); // empty: saved
+    QTest::addColumn<qint64>("storedUnits");
+    QTest::addColumn<QDate>("storedDate");
+    QTest::newRow("yuan sign after") << s("12.5元") << s("2024-1-5") << QString() << qint64(125000) << QDate(2024, 1, 5);
+    QTest::newRow("slashes, four decimals") << s("￥0.1250") << s("2024/01/05") << QString() << qint64(1250) << QDate(2024, 1, 5);
+    QTest::newRow("chinese date") << s("３９.８") << s("2024年3月1日") << QString() << qint64(398000) << QDate(2024, 3, 1);
+    QTest::newRow("price unreadable") << s("十二元") << s("2024-01-05") << s("定价") << qint64(0) << QDate();
+    QTest::newRow("date unreadable") << s("12") << s("2024-13-45") << s("入库时间") << qint64(0) << QDate();
+}
+
+void TestBookEditor::typedPricesAndDates()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, inDate);
+    QFETCH(QString, refusedField);
+    QFETCH(qint64, storedUnits);
+    QFETCH(QDate, storedDate);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    CatalogueContext ctx;
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    ctx.treeFile = dir.filePath(s("BFA.dat"));
+    BookEditorDialog dlg(ctx);
+    QVERIFY(dlg.startAdd());
+    dlg.findChild<QLineEdit *>(s("Book_Name"))->setText(s("围城"));
+    dlg.findChild<QLineEdit *>(s("Book_Price"))->setText(price);
+    dlg.findChild<QLineEdit *>(s("Book_InDate"))->setText(inDate);
+    if (!refusedField.isEmpty()) {
+        QVERIFY(!dlg.saveAndClose());
+        QVERIFY2(t.sink.lastText().contains(s("[") + refusedField + s("]")), qPrintable(t.sink.lastText()));
+        QCOMPARE(bookCount(t), 0);
+        // What was typed stays for the operator to mend.
+        QCOMPARE(dlg.findChild<QLineEdit *>(s("Book_Price"))->text(), price);
+        return;
+    }
+    QVERIFY2(dlg.saveAndClose(), qPrintable(t.sink.lastText()));
+    QSqlQuery q = t.db().exec(s("select 定价,入库时间,id from 图书资料"));
+    QVERIFY(q.next());
+    QCOMPARE(Money::fromVariant(q.value(0)).units(), storedUnits);
+    QCOMPARE(toDate(q.value(1)), storedDate);
+    const qint64 id = q.value(2).toLongLong();
+    q.finish();
+
+    // Opened again and saved unchanged: the price is exactly what it was.
+    BookEditorDialog edit(ctx);
+    QVERIFY(edit.startEdit(id));
+    QVERIFY(edit.saveAndClose());
+    QCOMPARE(Money::fromVariant(t.db().scalar(s("select 定价 from 图书资料"))).units(), storedUnits);
 }
 
 QTEST_MAIN(TestBookEditor)

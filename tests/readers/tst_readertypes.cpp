@@ -53,6 +53,7 @@ private slots:
     void deleteRefusedByOpenLoans_data();
     void deleteRefusedByOpenLoans();
     void editorRules();
+    void moneySurvivesAnUnchangedEdit();
 };
 
 void TestReaderTypes::checksInOrder_data()
@@ -276,6 +277,37 @@ void TestReaderTypes::editorRules()
     t.sink.clear();
     list.editType();
     QCOMPARE(t.sink.lastText(), u"当前读者类型数据为空,没有可以修改的对象!"_qs);
+}
+
+void TestReaderTypes::moneySurvivesAnUnchangedEdit()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    ReaderTypeBook book(t.db(), t.sink);
+    ReaderType type;
+    type.name = u"日租"_qs;
+    type.bookCount = type.bookDays = type.magazineCount = type.magazineDays = 3;
+    type.bookRent = *Money::parse(u"0.1250"_qs);
+    type.bookFine = *Money::parse(u"0.125"_qs);
+    type.deposit = *Money::parse(u"20.5"_qs);
+    QVERIFY(book.save(type, true));
+
+    // Opened and saved as it is: every amount stays exactly what it was.
+    const ReaderType stored = *book.find(u"日租"_qs);
+    ReaderTypeEditorDialog dlg(t.db(), t.sink, &stored);
+    auto *rent = dlg.findChild<MoneyEdit *>(u"BD_Rent"_qs);
+    QCOMPARE(rent->decimals(), 3); // 0.125: as many decimals as the value has
+    QVERIFY(dlg.saveType());
+    const ReaderType again = *book.find(u"日租"_qs);
+    QCOMPARE(again.bookRent, *Money::parse(u"0.1250"_qs));
+    QCOMPARE(again.bookFine, *Money::parse(u"0.125"_qs));
+    QCOMPARE(again.deposit, *Money::parse(u"20.50"_qs));
+
+    // A changed amount is written as typed.
+    ReaderTypeEditorDialog edit(t.db(), t.sink, &again);
+    edit.findChild<MoneyEdit *>(u"BD_Rent"_qs)->setValue(0.2);
+    QVERIFY(edit.saveType());
+    QCOMPARE(book.find(u"日租"_qs)->bookRent, Money::fromFen(20));
 }
 
 QTEST_MAIN(TestReaderTypes)
