@@ -140,6 +140,7 @@ RecordListScreen::RecordListScreen(Database &db, MessageSink &messages, RecordLi
     m_grid->setFrozenColumns(m_desc.frozenColumns);
     m_grid->setFooterColor(QColor(0xC0, 0xDC, 0xC0)); // "money green"
     styleGrid(m_grid->view());
+    styleGrid(m_grid->frozenView()); // its rows must keep the same height
     m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
