@@ -3,6 +3,7 @@
 #include "app/sysparams.h"
 #include "catalogue/catalogueservices.h"
 #include "data/database.h"
+#include "widgets/gridstyle.h"
 
 #include <QColor>
 #include <QDate>
@@ -43,14 +44,6 @@ QString escapeQuotes(const QString &text);
 // "yyyy年MM月dd日 hh时mm分".
 QString nowText(const QDateTime &now);
 void showNow(QLabel *label);
-
-// Font colour of a status cell: by the position of the text in the
-// comma-separated word list (green, blue, red, maroon), black when absent.
-QColor colorByStatus(const QString &text, const QString &wordList);
-
-// The look every list grid shares.
-inline const QColor OddRowColor{238, 251, 244};
-void styleGrid(QTableView *grid);
 
 // Label at the left, controls from the right edge leftwards, 10 pixels apart.
 void arrangeToolPanel(QWidget *panel, QWidget *label, const QList<QWidget *> &controls);

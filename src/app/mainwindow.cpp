@@ -5,6 +5,7 @@
 #include "app/changepassworddialog.h"
 #include "app/systemparametersdialog.h"
 #include "app/operatoraccountsdialog.h"
+#include "reports/recordlists.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,8 +47,8 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"系统设置", nullptr, "N_DataSet", "网络版设置", "网络版设置", &M::quitAfterReconfigure},
         {"系统设置", nullptr, "N_Quit", "退出本系统", nullptr, &M::quitCommand, true},
 
-        {"数据管理", nullptr, "N_BookManager", "图书管理", "图书管理", nullptr},
-        {"数据管理", nullptr, "N_MagazineManager", "期刊管理", "期刊管理", nullptr},
+        {"数据管理", nullptr, "N_BookManager", "图书管理", "图书管理", &M::openBookManager},
+        {"数据管理", nullptr, "N_MagazineManager", "期刊管理", "期刊管理", &M::openMagazineManager},
         {"数据管理", nullptr, "N_ReaderManager", "读者管理", "读者管理", &M::openReaderManager},
         {"数据管理", "N_Marc", "N_MarcLoad", "导入图书Marc数据", "Marc数据导入", nullptr, true},
         {"数据管理", "N_Marc", "N_MarcLoadForMag", "导入期刊Marc数据", "期刊Marc数据导入", nullptr},
@@ -69,16 +70,16 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"基本操作", nullptr, "N_LogOut", "读者注销", "读者注销", &M::openLogOut},
         {"基本操作", nullptr, "N17", "制作条码", nullptr, nullptr, true},
 
-        {"数据查询", nullptr, "N_FindBookInfor", "图书资料数据查询", "图书资料数据查询", nullptr},
-        {"数据查询", nullptr, "N_FindMagazineInfor", "期刊资料数据查询", "期刊资料数据查询", nullptr},
+        {"数据查询", nullptr, "N_FindBookInfor", "图书资料数据查询", "图书资料数据查询", &M::openBookLookup},
+        {"数据查询", nullptr, "N_FindMagazineInfor", "期刊资料数据查询", "期刊资料数据查询", &M::openMagazineLookup},
         {"数据查询", nullptr, "N_FindReaderInfor", "读者资料数据查询", "读者资料数据查询", &M::openReaderLookup},
-        {"数据查询", nullptr, "N_FindBookRentInfor", "图书借阅数据查询", "图书借阅数据查询", nullptr, true},
-        {"数据查询", nullptr, "N_FindMagazineRentInfor", "期刊借阅数据查询", "期刊借阅数据查询", nullptr},
-        {"数据查询", nullptr, "N_FindBookReletInfor", "图书续借记录查询", "图书续借记录查询", nullptr},
-        {"数据查询", nullptr, "N_FindMagazineReletInfor", "期刊续借记录查询", "期刊续借记录查询", nullptr},
-        {"数据查询", nullptr, "N_ActiveFixedRentInfor", "读者包租充值查询", "读者包租充值查询", nullptr, true},
-        {"数据查询", nullptr, "N_FindReaderLostInfor", "读者挂失解挂查询", "读者挂失解挂查询", nullptr},
-        {"数据查询", nullptr, "N_FindReaderLogOutInfor", "读者注销记录查询", "读者注销记录查询", nullptr},
+        {"数据查询", nullptr, "N_FindBookRentInfor", "图书借阅数据查询", "图书借阅数据查询", &M::openRecordList<RecordList::BookLoans>, true},
+        {"数据查询", nullptr, "N_FindMagazineRentInfor", "期刊借阅数据查询", "期刊借阅数据查询", &M::openRecordList<RecordList::MagazineLoans>},
+        {"数据查询", nullptr, "N_FindBookReletInfor", "图书续借记录查询", "图书续借记录查询", &M::openRecordList<RecordList::BookRenewals>},
+        {"数据查询", nullptr, "N_FindMagazineReletInfor", "期刊续借记录查询", "期刊续借记录查询", &M::openRecordList<RecordList::MagazineRenewals>},
+        {"数据查询", nullptr, "N_ActiveFixedRentInfor", "读者包租充值查询", "读者包租充值查询", &M::openRecordList<RecordList::TopUps>, true},
+        {"数据查询", nullptr, "N_FindReaderLostInfor", "读者挂失解挂查询", "读者挂失解挂查询", &M::openRecordList<RecordList::CardLosses>},
+        {"数据查询", nullptr, "N_FindReaderLogOutInfor", "读者注销记录查询", "读者注销记录查询", &M::openRecordList<RecordList::CardCancellations>},
         {"数据查询", nullptr, "N_BookOut", "图书到期未还数据", nullptr, nullptr, true},
         {"数据查询", nullptr, "N_MagazineOut", "期刊到期未还数据", nullptr, nullptr},
 

@@ -15,6 +15,7 @@ namespace qandor {
 
 class Hub;
 class MainBackground;
+enum class RecordList;
 
 // The window the operator works in after logging in: menu, tool bars,
 // function keys, background and status bar. Every command either opens a
@@ -108,6 +109,13 @@ private:
     void openAddMagazine();
     void openClassification();
     void openBookConcern();
+    void openBookManager();
+    void openMagazineManager();
+    void openBookLookup();
+    void openMagazineLookup();
+    // The history lists (mainwindowlists.cpp).
+    template <RecordList List>
+    void openRecordList();
     // Reader commands (tfrmmainreaders.cpp).
     void openReaderType();
     void openReaderManager();

@@ -6,6 +6,7 @@
 #include "catalogue/magazineeditordialog.h"
 #include "catalogue/publishersdialog.h"
 #include "catalogue/classtreescreen.h"
+#include "catalogue/cataloguemanagerscreen.h"
 
 namespace qandor {
 
@@ -28,6 +29,14 @@ CatalogueContext catalogueContext(Hub &hub, const OperatorRights &rights)
         }
     };
     return ctx;
+}
+
+void openManager(Hub &hub, const OperatorRights &rights, const CatalogueManager::Kind &kind, bool query, QWidget *owner)
+{
+    CatalogueManagerScreen screen(catalogueContext(hub, rights), kind, hub.sysParams.PageSize, owner);
+    screen.setQueryMode(query);
+    screen.setWindowState(Qt::WindowMaximized);
+    screen.exec();
 }
 } // namespace
 
@@ -56,5 +65,10 @@ void MainWindow::openBookConcern()
     PublishersDialog screen(*m_hub.db(), m_hub.messages(), QString(), true, this);
     screen.exec();
 }
+
+void MainWindow::openBookManager() { openManager(m_hub, m_rights, CatalogueManager::Kind::books(), false, this); }
+void MainWindow::openMagazineManager() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), false, this); }
+void MainWindow::openBookLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::books(), true, this); }
+void MainWindow::openMagazineLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), true, this); }
 
 } // namespace qandor

@@ -26,7 +26,8 @@ const ItemEditorTable &bookTable()
                                    BookEditorLogic::previousColumns(),
                                    QStringLiteral("*"),
                                    "BookEditor",
-                                   "BookEditor::save"};
+                                   "BookEditor::save",
+                                   QStringLiteral("图书借阅信息")};
     return t;
 }
 } // namespace

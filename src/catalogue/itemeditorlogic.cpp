@@ -157,13 +157,26 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
                                                        + QStringLiteral("?,").repeated(cols.size() + 1) + QStringLiteral("?)"),
                                                    values, QStringLiteral("ID"));
             } else {
-                values << m_editId;
-                const int n = db.execAffected(QStringLiteral("update ") + m_table.table + QStringLiteral(" set ")
-                                                  + m_table.dbColumns.join(QStringLiteral("=?,")) + QStringLiteral("=? where ID=?"),
+                // Loans name the copy by its number: while one is open the
+                // number stays, or the loan could never be returned. The
+                // copy's own status is tested too, so a lend committed at
+                // another desk meanwhile is seen through the row lock.
+                values << m_editId << taken << Status::Copy::Lent << Status::Loan::Open;
+                const QString t = m_table.table, num = m_table.numCol;
+                const int n = db.execAffected(QStringLiteral("update ") + t + QStringLiteral(" set ")
+                                                  + m_table.dbColumns.join(QStringLiteral("=?,"))
+                                                  + QStringLiteral("=? where ID=? and (") + num + QStringLiteral("=? or (coalesce(状态,'')<>? and not exists (select 1 from ")
+                                                  + m_table.loanTable + QStringLiteral(" l where l.") + num + QStringLiteral("=") + t
+                                                  + QLatin1Char('.') + num + QStringLiteral(" and l.状态=?)))"),
                                               values, m_table.saveWhere);
                 if (n != 1) {
-                    m_messages.show(QStringLiteral("当前") + m_table.noun
-                                       + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！"),MessageKind::Warning);
+                    const bool exists = db.scalar(QStringLiteral("select count(*) from ") + t + QStringLiteral(" where ID=?"),
+                                                  {m_editId}, m_table.saveWhere).toInt() > 0;
+                    m_messages.show(exists ? QString(QStringLiteral("当前") + m_table.noun
+                                                 + QStringLiteral("已借出，归还之前不能修改") + num + QStringLiteral("，修改未能保存！"))
+                                           : QString(QStringLiteral("当前") + m_table.noun
+                                                 + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！")),
+                                    MessageKind::Warning);
                     return false;
                 }
                 m_savedIds << m_editId;

@@ -25,6 +25,7 @@ struct ItemEditorTable {
     QString selectList;  // what a read selects ("*" or the renaming list)
     const char *where;        // "BookEditor"
     const char *saveWhere;    // "BookEditor::save"
+    QString loanTable;   // 图书借阅信息: its loans name the copy by numCol
 };
 
 // The record editor rules both catalogue editors share, without widgets:

@@ -36,7 +36,8 @@ const ItemEditorTable &magazineTable()
                                MagazineEditorLogic::previousColumns(),
                                select.join(QLatin1Char(',')),
                                "MagazineEditor",
-                               "MagazineEditor::save"};
+                               "MagazineEditor::save",
+                               QStringLiteral("期刊借阅信息")};
     }();
     return t;
 }

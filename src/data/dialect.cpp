@@ -47,6 +47,35 @@ QString Dialect::like(const QString &value, LikeMode mode) const
     return QStringLiteral(" like ") + quote(likePattern(value, mode)) + QStringLiteral(" escape '\\'");
 }
 
+QString Dialect::startsWith(const QString &column, const QString &prefix) const
+{
+    if (prefix.isEmpty())
+        return QStringLiteral("1=1");
+    if (isServer())
+        return column + like(prefix, LikeMode::StartsWith);
+    // The file's LIKE ignores case and, with an escape, no index serves it;
+    // text compares by code point, so [prefix, prefix with its last
+    // character stepped) holds exactly the texts starting with it.
+    QList<uint> upper = prefix.toUcs4();
+    while (!upper.isEmpty() && upper.last() >= 0x10FFFF)
+        upper.removeLast();
+    const QString low = column + QStringLiteral(" >= ") + quote(prefix);
+    if (upper.isEmpty())
+        return QLatin1Char('(') + low + QLatin1Char(')');
+    ++upper.last();
+    if (upper.last() >= 0xD800 && upper.last() <= 0xDFFF)
+        upper.last() = 0xE000; // no surrogate code points in text
+    return QLatin1Char('(') + low + QStringLiteral(" and ") + column + QStringLiteral(" < ")
+        + quote(QString::fromUcs4(reinterpret_cast<const char32_t *>(upper.constData()), upper.size())) + QLatin1Char(')');
+}
+
+QString Dialect::prefixIndexColumn(const QString &column) const
+{
+    // The server's ordinary index follows the collation, which LIKE
+    // prefixes cannot use; the pattern operator class compares bytes.
+    return isServer() ? column + QStringLiteral(" text_pattern_ops") : column;
+}
+
 QString Dialect::dateLiteral(const QDate &date) const
 {
     return dateMark() + date.toString(QStringLiteral("yyyy-MM-dd")) + dateMark();

@@ -51,6 +51,13 @@ public:
     QString likePattern(const QString &value, LikeMode mode = LikeMode::Contains) const;
     // "like <pattern> escape '\'" for use after a column.
     QString like(const QString &value, LikeMode mode = LikeMode::Contains) const;
+    // A test that `column` starts with `prefix`, every character taken
+    // literally, in the form an index on the column serves: a LIKE prefix
+    // on the server (with prefixIndexColumn), a case-sensitive key range on
+    // the file. An empty prefix matches every row.
+    QString startsWith(const QString &column, const QString &prefix) const;
+    // The column as an index that serves startsWith lists it.
+    QString prefixIndexColumn(const QString &column) const;
     // A date as literal 'yyyy-MM-dd'.
     QString dateLiteral(const QDate &date) const;
 

@@ -133,6 +133,7 @@ struct IndexDef {
     const char *table;
     const char *columns;
     bool unique;
+    bool prefix = false; // the first column serves Dialect::startsWith
 };
 
 const IndexDef Indexes[] = {
@@ -170,6 +171,10 @@ const IndexDef Indexes[] = {
     {"ix_预定记录_日期", "预定记录", "预定日期", false},
     {"ix_预定记录_读者", "预定记录", "读者编号,状态", false},
     {"ix_包租充值_读者", "包租充值", "读者编号,状态", false},
+    // The managers' class tree lists a class with its sub-classes (a class
+    // number prefix) and counts them from the index alone.
+    {"ix_图书资料_分类前缀", "图书资料", "分类号,ID", false, true},
+    {"ix_期刊资料_分类前缀", "期刊资料", "分类号,ID", false, true},
 };
 
 // The digest of the default password "52617", made once with a fixed salt
@@ -283,17 +288,23 @@ bool isEmpty(Database &db)
     return !db.hasTable(QStringLiteral("用户管理")) && !db.hasTable(QStringLiteral("图书资料"));
 }
 
-static QString createIndexSql(const IndexDef &ix, bool unique, bool ifNotExists)
+static QString createIndexSql(const Dialect &dialect, const IndexDef &ix, bool unique, bool ifNotExists)
 {
+    QString columns = QString::fromUtf8(ix.columns);
+    if (ix.prefix) {
+        QStringList parts = columns.split(QLatin1Char(','));
+        parts[0] = dialect.prefixIndexColumn(parts[0]);
+        columns = parts.join(QLatin1Char(','));
+    }
     return QStringLiteral("create ") + (unique ? QStringLiteral("unique ") : QString()) + QStringLiteral("index ")
         + (ifNotExists ? QStringLiteral("if not exists ") : QString()) + QString::fromUtf8(ix.name) + QStringLiteral(" on ")
-        + QString::fromUtf8(ix.table) + QStringLiteral(" (") + QString::fromUtf8(ix.columns) + QLatin1Char(')');
+        + QString::fromUtf8(ix.table) + QStringLiteral(" (") + columns + QLatin1Char(')');
 }
 
 void createIndexes(Database &db)
 {
     for (const IndexDef &ix : Indexes)
-        db.exec(createIndexSql(ix, ix.unique, true), {}, "Schema::createIndexes");
+        db.exec(createIndexSql(db.dialect(), ix, ix.unique, true), {}, "Schema::createIndexes");
 }
 
 int createMissingIndexes(Database &db)
@@ -329,7 +340,7 @@ int createMissingIndexes(Database &db)
                               {}, "Schema::createMissingIndexes")
                           .next();
         }
-        db.exec(createIndexSql(ix, unique, false), {}, "Schema::createMissingIndexes");
+        db.exec(createIndexSql(db.dialect(), ix, unique, false), {}, "Schema::createMissingIndexes");
         ++made;
     }
     return made;

@@ -2,7 +2,7 @@
 #include "data/statuswords.h"
 #include "readers/readereditordialog.h"
 #include "reports/columnchooserdialog.h"
-#include "reports/gridcolumns.h"
+#include "reports/listscreenparts.h"
 #include "reports/searchdialog.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridexport.h"
@@ -52,20 +52,6 @@ QColor statusColor(const QVariant &v)
     return QColor(Qt::black);
 }
 
-// The column chooser over the data grid.
-class DataGridColumns final : public GridColumns {
-public:
-    explicit DataGridColumns(DataGrid *grid) : m_grid(grid) {}
-    int columnCount() const override { return int(m_grid->columnList().size()); }
-    QString caption(int column) const override { return m_grid->columnList().at(column).caption; }
-    bool isVisible(int column) const override { return m_grid->columnList().at(column).visible; }
-    void setVisible(int column, bool visible) override { m_grid->setColumnVisible(column, visible); }
-    void move(int from, int to) override { m_grid->moveColumn(from, to); }
-    int frozenCount() const override { return m_grid->frozenColumns(); }
-
-private:
-    DataGrid *m_grid;
-};
 } // namespace
 
 QString readerListFields()
@@ -123,17 +109,7 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
     cards->setEnabled(false); // reader cards are printed from their own screen
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
-    auto *exportMenu = new QMenu(exportButton);
-    const QList<std::pair<QString, QString>> kinds = {{QStringLiteral("导出为Excel文件(*.xls)"), QStringLiteral("xls")},
-                                                      {QStringLiteral("导出为Word文件(*.rtf)"), QStringLiteral("rtf")},
-                                                      {QStringLiteral("导出为文本文件(*.txt)"), QStringLiteral("txt")},
-                                                      {QStringLiteral("导出为网页文件(*.htm)"), QStringLiteral("htm")}};
-    for (const auto &[text, kind] : kinds) {
-        const QString k = kind;
-        exportMenu->addAction(text, this, [this, k] { exportAs(k); });
-    }
-    exportButton->setMenu(exportMenu);
-    exportButton->setPopupMode(QToolButton::InstantPopup);
+    addExportMenu(exportButton, [this](const QString &kind) { exportAs(kind); });
 
     connect(m_showTree, &QToolButton::clicked, this, &ReaderManagerScreen::toggleTree);
     connect(columns, &QToolButton::clicked, this, &ReaderManagerScreen::chooseColumns);
@@ -188,24 +164,9 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
     });
     rightLayout->addWidget(m_grid, 1);
 
-    auto *pageBar = new QWidget(right);
-    pageBar->setObjectName(QStringLiteral("TurnPageBox"));
-    auto *pageLayout = new QHBoxLayout(pageBar);
-    m_info = new QLabel(pageBar);
-    m_info->setObjectName(QStringLiteral("inforshow"));
-    pageLayout->addWidget(m_info);
-    pageLayout->addStretch(); // the buttons stay right-aligned
-    auto pageButton = [&](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, pageBar);
-        b->setObjectName(QString::fromLatin1(name));
-        pageLayout->addWidget(b);
-        return b;
-    };
-    auto *first = pageButton("FirstPage", QStringLiteral("首页"));
-    auto *prior = pageButton("PriorPage", QStringLiteral("上一页"));
-    auto *next = pageButton("NextPage", QStringLiteral("下一页"));
-    auto *last = pageButton("LastPage", QStringLiteral("尾页"));
-    rightLayout->addWidget(pageBar);
+    const PageBar pageBar = makePageBar(right, "FirstPage", "PriorPage", "NextPage", "LastPage");
+    m_info = pageBar.info;
+    rightLayout->addWidget(pageBar.box);
     split->addWidget(m_treePanel);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
@@ -215,7 +176,7 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
     m_pages = new PagedList(db, messages, PageSource{QStringLiteral("读者资料"), readerListFields(), QStringLiteral("ID")}, m_grid,
                             m_info, this);
     m_pages->setPageSize(pageSize);
-    m_pages->bindButtons(first, prior, next, last);
+    m_pages->bindButtons(pageBar.first, pageBar.prior, pageBar.next, pageBar.last);
     connect(m_pages, &PagedList::pageShown, this, [this] {
         if (m_grid->model()->rowCount() > 0)
             m_grid->view()->selectRow(0);
@@ -266,25 +227,12 @@ void ReaderManagerScreen::treeNodeChosen(QTreeWidgetItem *item)
 
 qint64 ReaderManagerScreen::currentId() const
 {
-    const GridModel *model = m_grid->model();
-    if (model->rowCount() == 0)
-        return 0;
-    int row = m_grid->view()->currentIndex().row();
-    if (row < 0)
-        row = 0;
-    return model->value(row, model->columns().size() - 1).toLongLong();
+    return currentKey(*m_grid);
 }
 
 void ReaderManagerScreen::selectId(qint64 id)
 {
-    const GridModel *model = m_grid->model();
-    const int idCol = model->columns().size() - 1;
-    for (int r = 0; r < model->rowCount(); ++r)
-        if (model->value(r, idCol).toLongLong() == id) {
-            m_grid->view()->setCurrentIndex(model->index(r, 0));
-            m_grid->view()->selectRow(r);
-            return;
-        }
+    selectKey(*m_grid, id);
 }
 
 void ReaderManagerScreen::afterEditor(const QList<qint64> &savedIds)
@@ -340,18 +288,12 @@ void ReaderManagerScreen::deleteReader()
 
 void ReaderManagerScreen::advancedSearch()
 {
-    const QString before = QStringLiteral("select ") + readerListFields() + QStringLiteral(" from 读者资料")
-        + filterClause(m_pages->state().condition) + m_pages->state().groupClause;
-    const PageState kept = m_pages->state();
-    m_pages->state().clearFilter();
-    const QString sql = runSearch ? runSearch(before)
-                                  : qandor::advancedSearch(m_db, m_messages, QStringLiteral("读者资料"), QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept,
-                                                   before, this);
-    if (!m_pages->applySearchSql(sql, before)) {
-        // Cancelled, or nothing new: the list keeps its filter.
-        m_pages->state().condition = kept.condition;
-        m_pages->state().groupClause = kept.groupClause;
-    }
+    searchKeepingFilter(*m_pages, [this](const QString &before) {
+        if (runSearch)
+            return runSearch(before);
+        return qandor::advancedSearch(m_db, m_messages, QStringLiteral("读者资料"), QStringLiteral("ID,密码,照片"), CatalogueMode::AllExcept, before,
+                                        this);
+    });
 }
 
 void ReaderManagerScreen::toggleTree()

@@ -375,6 +375,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setDefaultSectionSize(22);
     m_view->setWordWrap(false);
 
+    m_view->viewport()->installEventFilter(this);
     m_frozen = new QTableView(m_view);
     m_frozen->setObjectName(QStringLiteral("frozenView"));
     m_frozen->setModel(m_model);
@@ -511,6 +512,12 @@ void DataGrid::updateFrozenGeometry()
     for (int i = 0; i < std::min(m_frozenCount, m_model->columnCount()); ++i)
         if (!m_view->isColumnHidden(i))
             w += m_view->columnWidth(i);
+    // The titles must be as high as the scrolling part's, or the first row
+    // hides under them; a table view's title row is never lower than this.
+    const int titleHeight = std::max(m_view->horizontalHeader()->sizeHint().height(),
+                                     m_frozen->horizontalHeader()->sizeHint().height());
+    m_view->horizontalHeader()->setMinimumHeight(titleHeight);
+    m_frozen->horizontalHeader()->setMinimumHeight(titleHeight);
     m_frozen->setGeometry(m_view->verticalHeader()->width() + m_view->frameWidth(), m_view->frameWidth(), w,
                           m_view->viewport()->height() + m_view->horizontalHeader()->height());
 }
@@ -519,6 +526,15 @@ void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateFrozenGeometry();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cells' area settles after the grid itself (scroll bars, titles):
+    // the frozen columns follow it, or they cover only what it was first.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        updateFrozenGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DataGrid::sortByColumn(int column)

@@ -143,9 +143,9 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
     // Right present but no screen yet: must not look usable anywhere.
     QVERIFY(!action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
     QVERIFY(!action(w, QStringLiteral("N17"))->isEnabled());
-    QVERIFY(!action(w, QStringLiteral("N5"))->isEnabled());
+    QVERIFY(!action(w, QStringLiteral("N20"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->isEnabled());
-    QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_FindBookInfor"))->isEnabled());
+    QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_TaxisAboutRent"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->toolTip().isEmpty());
     QVERIFY(w.findChild<QToolButton *>(QStringLiteral("TB_QuitSys"))->isEnabled());
 
@@ -154,10 +154,10 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
     QVERIFY(action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
     QVERIFY(w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->isEnabled());
     // A drop-down button becomes usable as soon as one of its entries is.
-    w.setOpener(QStringLiteral("N_FindMagazineInfor"), [] {});
-    QVERIFY(w.findChild<QToolButton *>(QStringLiteral("TB_FindBookInfor"))->isEnabled());
-    QVERIFY(!action(w, QStringLiteral("N5"))->isEnabled());
-    QVERIFY(action(w, QStringLiteral("N15"))->isEnabled());
+    w.setOpener(QStringLiteral("N_MagazineRentDataTaxis"), [] {});
+    QVERIFY(w.findChild<QToolButton *>(QStringLiteral("TB_TaxisAboutRent"))->isEnabled());
+    QVERIFY(!action(w, QStringLiteral("N20"))->isEnabled());
+    QVERIFY(action(w, QStringLiteral("N21"))->isEnabled());
 }
 
 void TestMainWindow::vanishedOperatorKeepsCommandsEnabled()

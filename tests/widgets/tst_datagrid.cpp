@@ -1,6 +1,7 @@
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace qandor;
@@ -17,6 +18,7 @@ private slots:
     void footersCountAndSumExactly();
     void columnChooserApi();
     void frozenColumnsShowOnlyLeadingColumns();
+    void frozenColumnsReachDownAsFarAsTheCells();
 };
 
 namespace {
@@ -247,6 +249,24 @@ void TestDataGrid::columnChooserApi()
     QCOMPARE(grid.columnList().at(3).field, QStringLiteral("租金"));
     QVERIFY(grid.view()->isColumnHidden(3));
     QVERIFY(!grid.view()->isColumnHidden(2));
+}
+
+void TestDataGrid::frozenColumnsReachDownAsFarAsTheCells()
+{
+    // As on a list screen: the grid in a window's layout, filled before it is shown.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DataGrid(&window);
+    layout->addWidget(grid);
+    grid->setColumns(sampleColumns());
+    grid->setFrozenColumns(2);
+    grid->setPage(samplePage());
+    window.resize(700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(grid->view()->viewport()->height() > 300);
+    QTRY_VERIFY(grid->frozenView()->viewport()->height()
+                >= grid->view()->viewport()->height() - 2 * grid->frozenView()->frameWidth());
 }
 
 void TestDataGrid::frozenColumnsShowOnlyLeadingColumns()
