@@ -10,7 +10,7 @@ PKGS=(
   libxlsxwriter-dev libzint-dev libfreexl-dev libquazip1-qt6-dev
   libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev
   postgresql postgresql-client
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk poppler-utils
 )
 
 missing=()
