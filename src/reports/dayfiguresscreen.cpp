@@ -37,6 +37,9 @@ DayFiguresScreen::DayFiguresScreen(Database &db, MessageSink &messages, QWidget 
     setWindowTitle(QStringLiteral("今日数据统计"));
     setFixedSize(542, 376);
     auto *layout = new QVBoxLayout(this);
+    // Four rows of fields in a fixed 376-pixel window: tight spacing.
+    layout->setContentsMargins(8, 4, 8, 6);
+    layout->setSpacing(4);
 
     auto *header = new QHBoxLayout;
     auto *caption = new QLabel(QStringLiteral("今天日期是："), this);
@@ -45,7 +48,6 @@ DayFiguresScreen::DayFiguresScreen(Database &db, MessageSink &messages, QWidget 
     QFont big = m_date->font();
     big.setPixelSize(29);
     big.setBold(true);
-    caption->setFont(big);
     m_date->setFont(big);
     header->addWidget(caption);
     header->addWidget(m_date);
@@ -54,9 +56,12 @@ DayFiguresScreen::DayFiguresScreen(Database &db, MessageSink &messages, QWidget 
 
     auto *detail = new QGroupBox(QStringLiteral("今日数据统计明细"), this);
     auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(6, 4, 6, 4);
+    detailLayout->setSpacing(2);
     for (const GroupDef &g : Groups) {
         auto *box = new QGroupBox(QString::fromUtf8(g.caption), detail);
         auto *grid = new QGridLayout(box);
+        grid->setContentsMargins(6, 2, 6, 2);
         int col = 0;
         for (const FieldDef &f : g.fields) {
             auto *edit = new QLineEdit(box);

@@ -22,6 +22,8 @@
 #include <QPieSlice>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,6 +148,51 @@ QStringList rankingNames(const BorrowingRanking &r)
     return out;
 }
 
+// Rows as comparable text, sorted by the grouping value: money to the
+// 1/10000, shares to two decimals, counts as whole numbers.
+QStringList normalisedRows(QSqlQuery q)
+{
+    QStringList out;
+    const QSqlRecord rec = q.record();
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i);
+            const QVariant v = q.value(i);
+            if (name.contains(QStringLiteral("价格")) || name.contains(QStringLiteral("金额")))
+                cells << Money::fromVariant(v).toDecimalString();
+            else if (name == QStringLiteral("所占比率"))
+                cells << QString::number(v.toDouble(), 'f', 2);
+            else
+                cells << v.toString();
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList normalisedRows(const PageRows &rows)
+{
+    QStringList out;
+    for (const QVariantList &r : rows.rows) {
+        QStringList cells;
+        for (int i = 0; i < rows.columns.size(); ++i) {
+            const QString name = rows.columns.at(i);
+            const QVariant v = r.at(i);
+            if (name.contains(QStringLiteral("价格")) || name.contains(QStringLiteral("金额")))
+                cells << Money::fromVariant(v).toDecimalString();
+            else if (name == QStringLiteral("所占比率"))
+                cells << QString::number(v.toDouble(), 'f', 2);
+            else
+                cells << v.toString();
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestStatistics : public QObject {
@@ -173,6 +220,8 @@ private slots:
     void moneyScreenAndReport();
     void rankingScreenAndReport();
     void analysisScreens();
+    void groupingsMatchNestedForms_data();
+    void groupingsMatchNestedForms();
 };
 
 void TestStatistics::emptyDayIsZero()
@@ -745,6 +794,85 @@ void TestStatistics::analysisScreens()
     QCOMPARE(readers.choiceButtons().size(), 4);
     QCOMPARE(readers.grid()->model()->rowCount(), 0);
     QVERIFY(t.sink.entries.isEmpty());
+}
+
+void TestStatistics::groupingsMatchNestedForms_data()
+{
+    QTest::addColumn<int>("which");   // 0..7: collection choice; 8: class analysis
+    QTest::newRow("by title") << 0;
+    QTest::newRow("by publisher") << 3;
+    QTest::newRow("by shelf") << 7;
+    QTest::newRow("by root class") << 8;
+}
+
+// The groupings count the open loans per item once and match root classes
+// after grouping the titles; the nested statements they replace (each copy
+// joined to its loans, every copy matched against every root class) must
+// give the same figures.
+void TestStatistics::groupingsMatchNestedForms()
+{
+    QFETCH(int, which);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const QStringList classes{QStringLiteral("A1"), QStringLiteral("a7"), QStringLiteral("I247"), QStringLiteral("TP3"),
+                              QStringLiteral("W1"), QString()};
+    const QStringList publishers{QStringLiteral("甲出版社"), QStringLiteral("乙出版社"), QString(), QStringLiteral("")};
+    {
+        Transaction tx(t.db());
+        for (int i = 1; i <= 60; ++i) {
+            const QString number = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
+            addBook(t, number, i % 9 == 0 ? QVariant() : QVariant(QStringLiteral("书%1").arg(i % 7)),
+                    {{QStringLiteral("分类号"), classes.at(i % classes.size()).isNull() ? QVariant() : QVariant(classes.at(i % classes.size()))},
+                     {QStringLiteral("出版社"), publishers.at(i % 4).isNull() ? QVariant() : QVariant(publishers.at(i % 4))},
+                     {QStringLiteral("存放位置"), QStringLiteral("架%1").arg(i % 3)},
+                     {QStringLiteral("定价"), QVariant::fromValue(Money::fromFen(i * 137))},
+                     {QStringLiteral("借出次数"), i % 5}});
+            if (i % 4 == 0) {
+                addLoan(t, QStringLiteral("图书借阅信息"), Today.addDays(-3), Today, {});
+                t.db().exec(QStringLiteral("update 图书借阅信息 set 图书编号=? where 图书编号 is null"), {number});
+            }
+            if (i % 6 == 0) {
+                addLoan(t, QStringLiteral("图书借阅信息"), Today.addDays(-30), Today.addDays(-10), Today.addDays(-12));
+                t.db().exec(QStringLiteral("update 图书借阅信息 set 图书编号=? where 图书编号 is null"), {number});
+            }
+        }
+        tx.commit();
+    }
+    const Dialect &d = t.db().dialect();
+    QString nested;
+    QStringList expected, actual;
+    if (which < 8) {
+        CollectionAnalysis a(t.db(), t.sink, CollectionAnalysis::Books);
+        QVERIFY(a.load(which));
+        const QString c = a.choices().at(which).column;
+        nested = QStringLiteral("select ") + c + QLatin1Char(',') + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格,")
+            + d.countOrZero(QStringLiteral("id")) + QStringLiteral(" as 馆藏数量,") + d.percentOf(QStringLiteral("count(id)"), QStringLiteral("?"))
+            + QStringLiteral(" as 所占比率,") + d.sumOrZero(QStringLiteral("借出数量")) + QStringLiteral(" as 当前借出数量,")
+            + d.sumOrZero(QStringLiteral("借出次数")) + QStringLiteral(" as 合计借阅次数 from (select ") + c
+            + QStringLiteral(",定价,id,T.借出数量 as 借出数量,借出次数 from (图书资料 left join (select 图书资料.图书编号 as 图书编号,")
+            + d.countOrZero(QStringLiteral("图书资料.图书编号"))
+            + QStringLiteral(" as 借出数量 from 图书资料,图书借阅信息 where 图书资料.图书编号=图书借阅信息.图书编号 and 图书借阅信息.状态=? "
+                             "group by 图书资料.图书编号) T on T.图书编号=图书资料.图书编号)) DERIVEDTBL group by ")
+            + c;
+        expected = normalisedRows(t.db().exec(nested, {a.total(), Status::Loan::Open}));
+        actual = normalisedRows(a.rows());
+    } else {
+        ClassAnalysis a(t.db(), t.sink);
+        QVERIFY(a.load());
+        const QString root = d.concat(d.concat(QStringLiteral("ZTR_FLAG.mark"), QStringLiteral("'-'")), QStringLiteral("ZTR_FLAG.name"));
+        nested = QStringLiteral("select 中图分类法根类型名称,") + d.countOrZero(QStringLiteral("种量")) + QStringLiteral(" as 种数,")
+            + d.sumOrZero(QStringLiteral("本数")) + QStringLiteral(" as 册数,") + d.moneySumOrZero(QStringLiteral("总价格"))
+            + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("sum(本数)"), QStringLiteral("?")) + QStringLiteral(" as 所占比率 from (select ")
+            + root + QStringLiteral(" as 中图分类法根类型名称,图书名称,") + d.countOrZero(QStringLiteral("图书名称")) + QStringLiteral(" as 种量,")
+            + d.countOrZero(QStringLiteral("图书资料.id")) + QStringLiteral(" as 本数,") + d.moneySumOrZero(QStringLiteral("图书资料.定价"))
+            + QStringLiteral(" as 总价格 from 图书资料,ZTR_FLAG where ") + d.lower(d.subStrExpr(QStringLiteral("图书资料.分类号"), 1, 1))
+            + QStringLiteral("=") + d.lower(QStringLiteral("ZTR_FLAG.mark")) + QStringLiteral(" group by 图书名称,") + root
+            + QStringLiteral(") DERIVEDTBL group by 中图分类法根类型名称");
+        expected = normalisedRows(t.db().exec(nested, {a.total()}));
+        actual = normalisedRows(a.rows());
+    }
+    QVERIFY(expected.size() > 1);
+    QCOMPARE(actual, expected);
 }
 
 QTEST_MAIN(TestStatistics)
