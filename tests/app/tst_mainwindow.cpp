@@ -140,6 +140,11 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
     // No right needed.
     for (const char *n : {"N_ChangePas", "N_Quit", "N_About", "N_IntroduceOfUse", "N_IniBackImage", "N_DIYBackImage"})
         QVERIFY2(action(w, QString::fromUtf8(n))->isEnabled(), n);
+    // The statistics, ranking and analysis commands have their screens.
+    for (const char *n : {"N_DaysDataAnalys", "N_MoneyDataAnalys", "N_BookRentDataTaxis", "N_MagazineRentDataTaxis",
+                          "N_ReaderRentDataTaxis", "N_BookDataAnalys", "N_MagazineDataAnalys", "N_ReaderDataAnalys",
+                          "N_BookKindAnalys", "N_BookInputAnaly"})
+        QVERIFY2(w.hasOpener(QString::fromUtf8(n)), n);
     // Right present but no screen yet: must not look usable anywhere.
     QVERIFY(!action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
     QVERIFY(!action(w, QStringLiteral("N17"))->isEnabled());
