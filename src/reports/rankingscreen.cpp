@@ -34,7 +34,7 @@ RankingScreen::RankingScreen(Database &db, MessageSink &messages, BorrowingRanki
     buttons->addWidget(print);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(print, &QPushButton::clicked, this, [this] { report().preview(this, true); });
+    connect(print, &QPushButton::clicked, this, [this] { report().preview(this); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -58,6 +58,7 @@ ReportPage RankingScreen::report() const
 {
     ReportPage page;
     page.title = m_ranking.title();
+    page.landscape = true;
     QChartView *view = m_chart;
     page.chart = [view](QPainter &p, const QRectF &area) {
         const QSize size = view->size().isEmpty() ? QSize(792, 420) : view->size();

@@ -108,13 +108,14 @@ bool ReportPage::writePdf(const QString &path) const
 {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     writer.setResolution(300);
     writer.setTitle(title);
     return render(writer);
 }
 
-void ReportPage::preview(QWidget *parent, bool landscape) const
+void ReportPage::preview(QWidget *parent) const
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

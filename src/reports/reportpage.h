@@ -36,13 +36,15 @@ public:
     QString chartHeading;
     std::function<void(QPainter &, const QRectF &)> chart;
     QDate printDate = QDate::currentDate();
+    // A wide chart (the rankings) is printed across the page.
+    bool landscape = false;
 
     // Paints the page; false when the device cannot be painted on.
     bool render(QPagedPaintDevice &device) const;
     // Writes the page as a PDF file.
     bool writePdf(const QString &path) const;
     // The print command: a print preview from which the operator prints.
-    void preview(QWidget *parent, bool landscape = false) const;
+    void preview(QWidget *parent) const;
 };
 
 } // namespace qandor
