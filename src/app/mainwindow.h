@@ -128,6 +128,17 @@ private:
     void openActiveFixedRent();
     void openLostControl();
     void openLogOut();
+    // Statistics, ranking and analysis commands (mainwindowreports.cpp).
+    void openDayData();
+    void openMoneyCount();
+    void openBookRanking();
+    void openMagazineRanking();
+    void openReaderRanking();
+    void openBookAnalysis();
+    void openMagazineAnalysis();
+    void openReaderAnalysis();
+    void openClassAnalysis();
+    void openBatchAnalysis();
     void chooseBackground();
     void openAbout();
     void openHelpCommand();

@@ -141,6 +141,19 @@ QString Dialect::concat(const QString &a, const QString &b) const
     return a + QStringLiteral(" || ") + b;
 }
 
+QString Dialect::textOrder(const QString &expr) const
+{
+    return isServer() ? expr + QStringLiteral(" collate \"C\"") : expr;
+}
+
+QString Dialect::percentOf(const QString &part, const QString &whole) const
+{
+    // The server's round() takes two places only for numeric.
+    const QString real = isServer() ? QStringLiteral("numeric") : QStringLiteral("real");
+    return QStringLiteral("round(cast(") + part + QStringLiteral(" as ") + real + QStringLiteral(")*100/nullif(") + whole
+        + QStringLiteral(",0),2)");
+}
+
 namespace {
 
 // Splits "nvarchar(50) NULL" into the base type "nvarchar(50)" and the rest.

@@ -83,6 +83,12 @@ public:
     QString lower(const QString &expr) const;
     // Concatenation of two text expressions.
     QString concat(const QString &a, const QString &b) const;
+    // A text expression as an order-by key that sorts by code point on both
+    // kinds (the server would otherwise use its locale's collation).
+    QString textOrder(const QString &expr) const;
+    // part * 100 / whole in real arithmetic, rounded to two decimals (both
+    // kinds divide integers as integers); NULL when whole is 0.
+    QString percentOf(const QString &part, const QString &whole) const;
 
     // DDL: translates a column type written as the system writes it
     // ("int identity(1,1)", "nvarchar(50) NULL", "money default 0",

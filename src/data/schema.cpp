@@ -175,6 +175,14 @@ const IndexDef Indexes[] = {
     // number prefix) and counts them from the index alone.
     {"ix_图书资料_分类前缀", "图书资料", "分类号,ID", false, true},
     {"ix_期刊资料_分类前缀", "期刊资料", "分类号,ID", false, true},
+    // Today's figures and the money statistics count by these days; the
+    // amounts ride along so a period of many years is read from the index.
+    {"ix_图书资料_入库时间", "图书资料", "入库时间", false},
+    {"ix_期刊资料_入库时间", "期刊资料", "入库时间", false},
+    {"ix_读者资料_办证日期", "读者资料", "办证日期,押金", false},
+    {"ix_图书借阅信息_实还日期", "图书借阅信息", "实还日期,借阅租金,超期罚金", false},
+    {"ix_期刊借阅信息_实还日期", "期刊借阅信息", "实还日期,借阅租金,超期罚金", false},
+    {"ix_包租充值_充值日期", "包租充值", "充值日期,充值金额", false},
 };
 
 // The digest of the default password "52617", made once with a fixed salt

@@ -112,6 +112,8 @@ QString GridModel::formatValue(const GridColumn &c, const QVariant &v)
     }
     case CellFormat::Boolean:
         return toBool(v) ? QStringLiteral("是") : QStringLiteral("否");
+    case CellFormat::Percent:
+        return QString::number(v.toDouble(), 'f', 2) + QLatin1Char('%');
     }
     return v.toString();
 }
@@ -124,7 +126,7 @@ QString GridModel::text(int row, int column) const
 bool GridModel::isNumeric(int column) const
 {
     const CellFormat f = m_columns.at(column).format;
-    return f == CellFormat::Count || f == CellFormat::Money;
+    return f == CellFormat::Count || f == CellFormat::Money || f == CellFormat::Percent;
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -197,18 +199,18 @@ QString GridModel::footerText(int footerRow, int column) const
     case FooterCell::Text:
         return f.text;
     case FooterCell::RowCount:
-        return QString::number(rowCount()) + f.text;
+        return f.prefix + QString::number(rowCount()) + f.text;
     case FooterCell::Sum: {
         if (c.format == CellFormat::Money) {
             Money sum;
             for (int r = 0; r < rowCount(); ++r)
                 sum += Money::fromVariant(value(r, column));
-            return sum.format();
+            return f.prefix + sum.format();
         }
         qint64 sum = 0;
         for (int r = 0; r < rowCount(); ++r)
             sum += value(r, column).toLongLong();
-        return QString::number(sum) + (f.text.isEmpty() ? c.unit : f.text);
+        return f.prefix + QString::number(sum) + (f.text.isEmpty() ? c.unit : f.text);
     }
     }
     return {};
@@ -258,6 +260,10 @@ int compareValues(const QVariant &a, const QVariant &b, const GridColumn *col)
     const CellFormat f = col ? col->format : CellFormat::Count;
     if (f == CellFormat::Money) {
         const Money x = Money::fromVariant(a), y = Money::fromVariant(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (f == CellFormat::Percent) {
+        const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     if (f == CellFormat::Date) {

@@ -18,6 +18,7 @@ enum class CellFormat {
     Money,    // "￥1,234.50" / "-￥1.00"
     Date,     // yyyy-MM-dd
     Boolean,  // 是 / 否
+    Percent,  // a share already multiplied by 100: "25.00%"
 };
 
 // A footer cell: fixed text, the row count, or the column's sum.
@@ -25,6 +26,7 @@ struct FooterCell {
     enum Kind { None, Text, RowCount, Sum };
     Kind kind = None;
     QString text;   // Text: the caption; RowCount/Sum: the unit ("条记录", "天"; empty for money)
+    QString prefix; // RowCount/Sum: written before the number ("汇总：")
 };
 
 struct GridColumn {

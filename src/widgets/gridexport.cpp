@@ -153,6 +153,9 @@ bool writeXlsx(const GridModel &model, const QString &title, const QString &path
             case CellFormat::Boolean:
                 worksheet_write_boolean(ws, row, x, toBool(v) ? 1 : 0, nullptr);
                 continue;
+            case CellFormat::Percent:
+                // "25.00%": the sign is part of the text, as on the screen.
+                break;
             case CellFormat::Text:
                 switch (v.typeId()) {
                 case QMetaType::Int:

@@ -140,11 +140,19 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
     // No right needed.
     for (const char *n : {"N_ChangePas", "N_Quit", "N_About", "N_IntroduceOfUse", "N_IniBackImage", "N_DIYBackImage"})
         QVERIFY2(action(w, QString::fromUtf8(n))->isEnabled(), n);
+    // The statistics, ranking and analysis commands have their screens.
+    for (const char *n : {"N_DaysDataAnalys", "N_MoneyDataAnalys", "N_BookRentDataTaxis", "N_MagazineRentDataTaxis",
+                          "N_ReaderRentDataTaxis", "N_BookDataAnalys", "N_MagazineDataAnalys", "N_ReaderDataAnalys",
+                          "N_BookKindAnalys", "N_BookInputAnaly"})
+        QVERIFY2(w.hasOpener(QString::fromUtf8(n)), n);
     // Right present but no screen yet: must not look usable anywhere.
     QVERIFY(!action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
     QVERIFY(!action(w, QStringLiteral("N17"))->isEnabled());
-    QVERIFY(!action(w, QStringLiteral("N20"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->isEnabled());
+    // A drop-down button whose entries all lack a screen is not usable.
+    for (const char *n : {"N_BookRentDataTaxis", "N_MagazineRentDataTaxis", "N_ReaderRentDataTaxis"})
+        w.setOpener(QString::fromUtf8(n), nullptr);
+    QVERIFY(!action(w, QStringLiteral("N20"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_TaxisAboutRent"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->toolTip().isEmpty());
     QVERIFY(w.findChild<QToolButton *>(QStringLiteral("TB_QuitSys"))->isEnabled());

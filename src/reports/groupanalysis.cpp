@@ -1,0 +1,216 @@
+#include "reports/groupanalysis.h"
+
+#include "data/database.h"
+#include "data/messagesink.h"
+#include "data/statuswords.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace qandor {
+
+GroupAnalysis::GroupAnalysis(Database &db, MessageSink &messages)
+    : m_db(db)
+    , m_messages(messages)
+{
+}
+
+qint64 GroupAnalysis::countRows(const QString &table)
+{
+    return m_db.scalar(QStringLiteral("select ") + m_db.dialect().countOrZero(QStringLiteral("id")) + QStringLiteral(" from ") + table,
+                       {}, "GroupAnalysis::countRows")
+        .toLongLong();
+}
+
+void GroupAnalysis::clearNulls(const QString &table, const QString &column)
+{
+    m_db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=? where ") + column
+                  + QStringLiteral(" is null"),
+              {QStringLiteral("")}, "GroupAnalysis::clearNulls");
+}
+
+bool GroupAnalysis::run(const QString &sql, const QVariantList &binds, const char *where)
+{
+    PageRows rows;
+    QSqlQuery q = m_db.exec(sql, binds, where);
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        rows.columns << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList values;
+        for (int i = 0; i < rec.count(); ++i)
+            values << q.value(i);
+        rows.rows << values;
+    }
+    m_rows = rows;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+CollectionAnalysis::CollectionAnalysis(Database &db, MessageSink &messages, Kind kind)
+    : GroupAnalysis(db, messages)
+    , m_kind(kind)
+{
+}
+
+QString CollectionAnalysis::windowCaption() const
+{
+    return m_kind == Books ? QStringLiteral("图书数据分析统计") : QStringLiteral("期刊数据分析统计");
+}
+
+const QList<GroupingChoice> &CollectionAnalysis::choices() const
+{
+    static const QList<GroupingChoice> books = {
+        {QStringLiteral("图书名称"), QStringLiteral("按图书名称统计分析")},
+        {QStringLiteral("分类名"), QStringLiteral("按图书类型统计分析")},
+        {QStringLiteral("作者信息"), QStringLiteral("按作者信息统计分析")},
+        {QStringLiteral("出版社"), QStringLiteral("按出版社名统计分析")},
+        {QStringLiteral("语种"), QStringLiteral("按图书语种统计分析")},
+        {QStringLiteral("开本"), QStringLiteral("按图书开本统计分析")},
+        {QStringLiteral("印刷版面"), QStringLiteral("按印刷版面统计分析")},
+        {QStringLiteral("存放位置"), QStringLiteral("按存放位置统计分析")},
+    };
+    static const QList<GroupingChoice> magazines = {
+        {QStringLiteral("期刊名称"), QStringLiteral("按期刊名称统计分析")},
+        {QStringLiteral("分类名"), QStringLiteral("按期刊类型统计分析")},
+        {QStringLiteral("主编信息"), QStringLiteral("按主编信息统计分析")},
+        {QStringLiteral("出版社"), QStringLiteral("按出版社名统计分析")},
+        {QStringLiteral("语种"), QStringLiteral("按期刊语种统计分析")},
+        {QStringLiteral("开本"), QStringLiteral("按期刊开本统计分析")},
+        {QStringLiteral("印刷版面"), QStringLiteral("按印刷版面统计分析")},
+        {QStringLiteral("存放位置"), QStringLiteral("按存放位置统计分析")},
+    };
+    return m_kind == Books ? books : magazines;
+}
+
+bool CollectionAnalysis::load(int index)
+{
+    const QList<GroupingChoice> &all = choices();
+    if (index < 0 || index >= all.size())
+        return false;
+    const Dialect &d = m_db.dialect();
+    const QString c = all.at(index).column;
+    const QString copies = m_kind == Books ? QStringLiteral("图书资料") : QStringLiteral("期刊资料");
+    const QString loans = m_kind == Books ? QStringLiteral("图书借阅信息") : QStringLiteral("期刊借阅信息");
+    const QString key = m_kind == Books ? QStringLiteral("图书编号") : QStringLiteral("期刊编号");
+    try {
+        m_total = countRows(copies);
+        clearNulls(copies, c);
+        // Every copy carries the number of its loans still out (0 when none):
+        // the open loans are counted per item once and joined to the copies.
+        const QString sql = QStringLiteral("select C.") + c + QLatin1Char(',') + d.moneySumOrZero(QStringLiteral("C.定价"))
+            + QStringLiteral(" as 总价格,") + d.countOrZero(QStringLiteral("C.id")) + QStringLiteral(" as 馆藏数量,")
+            + d.percentOf(QStringLiteral("count(C.id)"), QStringLiteral("?")) + QStringLiteral(" as 所占比率,")
+            + d.sumOrZero(QStringLiteral("coalesce(T.借出数量,0)")) + QStringLiteral(" as 当前借出数量,")
+            + d.sumOrZero(QStringLiteral("C.借出次数")) + QStringLiteral(" as 合计借阅次数 from ") + copies
+            + QStringLiteral(" C left join (select ") + key + QStringLiteral(",count(*) as 借出数量 from ") + loans
+            + QStringLiteral(" where 状态=? group by ") + key + QStringLiteral(") T on T.") + key + QStringLiteral("=C.") + key
+            + QStringLiteral(" group by C.") + c + QStringLiteral(" order by ") + d.textOrder(QStringLiteral("C.") + c)
+            + QStringLiteral(" desc,2 desc,3 desc,4 desc,5 desc");
+        run(sql, {m_total, Status::Loan::Open}, "CollectionAnalysis::load");
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    m_column = c;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+const QList<GroupingChoice> &ReaderAnalysis::choices()
+{
+    static const QList<GroupingChoice> list = {
+        {QStringLiteral("状态"), QStringLiteral("按读者状态统计分析")},
+        {QStringLiteral("性别"), QStringLiteral("按读者性别统计分析")},
+        {QStringLiteral("类型"), QStringLiteral("按读者类型统计分析")},
+        {QStringLiteral("单位部门"), QStringLiteral("按单位部门统计分析")},
+    };
+    return list;
+}
+
+bool ReaderAnalysis::load(int index)
+{
+    if (index < 0 || index >= choices().size())
+        return false;
+    const Dialect &d = m_db.dialect();
+    const QString c = choices().at(index).column;
+    try {
+        clearNulls(QStringLiteral("读者资料"), c);
+        const QString sql = QStringLiteral("select ") + c + QLatin1Char(',') + d.countOrZero(QStringLiteral("id"))
+            + QStringLiteral(" as 合计人数,") + d.moneySumOrZero(QStringLiteral("押金")) + QStringLiteral(" as 合计交纳押金,")
+            + d.sumOrZero(QStringLiteral("借阅次数")) + QStringLiteral(" as 合计借阅次数 from 读者资料 group by ") + c
+            + QStringLiteral(" order by ") + d.textOrder(c) + QStringLiteral(" desc,2 desc,3 desc,4 desc");
+        run(sql, {}, "ReaderAnalysis::load");
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    m_column = c;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool ClassAnalysis::load()
+{
+    const Dialect &d = m_db.dialect();
+    try {
+        // The shares are of the whole catalogue; 1 when it cannot be counted.
+        try {
+            m_total = countRows(QStringLiteral("图书资料"));
+        } catch (const DbError &) {
+            m_total = 1;
+        }
+        // Titles per root letter first (one pass over the copies), then the
+        // few root letters matched against the class table.
+        const QString root = d.lower(d.subStrExpr(QStringLiteral("分类号"), 1, 1));
+        const QString name = d.concat(d.concat(QStringLiteral("coalesce(Z.mark,'')"), QStringLiteral("'-'")),
+                                      QStringLiteral("coalesce(Z.name,'')"));
+        const QString sql = QStringLiteral("select ") + name + QStringLiteral(" as 中图分类法根类型名称,count(*) as 种数,")
+            + d.sumOrZero(QStringLiteral("D.本数")) + QStringLiteral(" as 册数,") + d.moneySumOrZero(QStringLiteral("D.总价格"))
+            + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("sum(D.本数)"), QStringLiteral("?"))
+            + QStringLiteral(" as 所占比率 from (select ") + root + QStringLiteral(" as 根,图书名称,count(id) as 本数,")
+            + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格 from 图书资料 group by ") + root
+            + QStringLiteral(",图书名称) D join ZTR_FLAG Z on ") + d.lower(QStringLiteral("Z.mark"))
+            + QStringLiteral("=D.根 group by Z.id,Z.mark,Z.name order by ") + d.textOrder(QStringLiteral("coalesce(Z.mark,'')"))
+            + QStringLiteral(",Z.id");
+        run(sql, {m_total}, "ClassAnalysis::load");
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool BatchAnalysis::load()
+{
+    const Dialect &d = m_db.dialect();
+    try {
+        try {
+            m_total = countRows(QStringLiteral("图书资料"));
+        } catch (const DbError &) {
+            m_total = 1;
+        }
+        const QString range = d.concat(d.concat(QStringLiteral("min(D.起始编号)"), QStringLiteral("' - '")),
+                                       QStringLiteral("max(D.结束编号)"));
+        const QString sql = QStringLiteral("select D.批次,") + range + QStringLiteral(" as 范围,count(*) as 种数,")
+            + d.sumOrZero(QStringLiteral("D.本数")) + QStringLiteral(" as 册数,") + d.moneySumOrZero(QStringLiteral("D.总价格"))
+            + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("sum(D.本数)"), QStringLiteral("?"))
+            + QStringLiteral(" as 所占比率 from (select 批次,图书名称,min(") + d.textOrder(QStringLiteral("图书编号"))
+            + QStringLiteral(") as 起始编号,max(") + d.textOrder(QStringLiteral("图书编号")) + QStringLiteral(") as 结束编号,")
+            + d.countOrZero(QStringLiteral("id")) + QStringLiteral(" as 本数,") + d.moneySumOrZero(QStringLiteral("定价"))
+            + QStringLiteral(" as 总价格 from 图书资料 group by 批次,图书名称) D group by D.批次 order by ")
+            + d.textOrder(QStringLiteral("coalesce(D.批次,'')"));
+        run(sql, {m_total}, "BatchAnalysis::load");
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    return true;
+}
+
+} // namespace qandor

@@ -1,0 +1,196 @@
+#include "reports/statisticscharts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLegendMarker>
+#include <QLinearGradient>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QSet>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+
+namespace qandor {
+
+namespace {
+
+const QColor MoneyGreen(0xC0, 0xDC, 0xC0);
+
+QFont chartFont(int points, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+void clearChart(QChart &chart)
+{
+    chart.removeAllSeries();
+    for (QAbstractAxis *axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+}
+
+// Distinct colours for bars that each need their own.
+QColor barColor(int i)
+{
+    static const QColor colors[] = {QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x80, 0x00), QColor(0xFF, 0xFF, 0x00),
+                                    QColor(0x00, 0x00, 0xFF), QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0x80, 0x80),
+                                    QColor(0x80, 0x00, 0x00), QColor(0x80, 0x80, 0x00), QColor(0x00, 0xFF, 0xFF),
+                                    QColor(0x80, 0x00, 0x80), QColor(0xFF, 0x80, 0x00), QColor(0x00, 0xFF, 0x00),
+                                    QColor(0x80, 0x80, 0xFF), QColor(0xC0, 0x40, 0x40), QColor(0x40, 0x40, 0x40),
+                                    QColor(0xA0, 0xA0, 0x00), QColor(0x00, 0x60, 0xC0), QColor(0xFF, 0x80, 0xC0),
+                                    QColor(0x60, 0xC0, 0x60), QColor(0xC0, 0x80, 0x40)};
+    return colors[i % int(std::size(colors))];
+}
+
+} // namespace
+
+void styleStatisticsChart(QChart &chart)
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, MoneyGreen);
+    chart.setBackgroundBrush(g);
+    chart.setBackgroundRoundness(0);
+    chart.setTitleFont(chartFont(9, true));
+    chart.setTitleBrush(QColor(0x00, 0x00, 0xFF));
+    chart.legend()->setFont(chartFont(9, false));
+    chart.setAnimationOptions(QChart::NoAnimation);
+}
+
+QStringList distinctCategories(const QStringList &names)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        QString label = name.isEmpty() ? QStringLiteral(" ") : name;
+        while (seen.contains(label))
+            label += QChar(0x200B);
+        seen.insert(label);
+        out << label;
+    }
+    return out;
+}
+
+void fillMoneyPie(QChart &chart, const MoneyFigures &figures)
+{
+    clearChart(chart);
+    styleStatisticsChart(chart);
+    chart.setTitle(QStringLiteral("资金汇总图"));
+    auto *series = new QPieSeries;
+    const QList<MoneySlice> slices = moneySlices(figures);
+    Money total;
+    for (const MoneySlice &s : slices)
+        total += s.value;
+    for (const MoneySlice &s : slices) {
+        auto *slice = series->append(s.label, double(s.value.units()) / Money::Scale);
+        slice->setColor(s.color);
+        slice->setBorderColor(Qt::darkGray);
+        const double share = total.isZero() ? 0.0 : double(s.value.units()) * 100.0 / double(total.units());
+        // Two short lines fit beside the pie where one long line would be cut.
+        slice->setLabel(s.label + QStringLiteral("<br>") + QString::number(share, 'f', 2) + QStringLiteral("% ") + s.value.format());
+        slice->setLabelVisible(s.labelVisible);
+        slice->setLabelFont(chartFont(8, false));
+        slice->setExploded(s.exploded);
+        slice->setExplodeDistanceFactor(0.10);
+    }
+    series->setPieSize(0.55);
+    chart.addSeries(series);
+    chart.legend()->setAlignment(Qt::AlignBottom);
+    chart.legend()->setFont(chartFont(8, false));
+    chart.legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+    // The legend names the categories; the marks carry the figures.
+    const QList<QLegendMarker *> markers = chart.legend()->markers(series);
+    for (int i = 0; i < markers.size() && i < slices.size(); ++i)
+        markers.at(i)->setLabel(slices.at(i).label);
+}
+
+void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEntry> &entries)
+{
+    clearChart(chart);
+    styleStatisticsChart(chart);
+    chart.setTitle(title);
+    chart.legend()->hide();
+    QStringList names;
+    qint64 top = 0;
+    for (const RankingEntry &e : entries) {
+        names << e.name;
+        top = std::max(top, e.count);
+    }
+    // One set per bar, stacked on its own category, so each bar has its own colour.
+    auto *series = new QStackedBarSeries;
+    for (int i = 0; i < entries.size(); ++i) {
+        auto *set = new QBarSet(names.at(i));
+        for (int k = 0; k < entries.size(); ++k)
+            *set << (k == i ? double(entries.at(i).count) : 0.0);
+        set->setColor(barColor(i));
+        set->setLabelColor(Qt::black);
+        set->setLabelFont(chartFont(8, false));
+        series->append(set);
+    }
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    series->setBarWidth(0.7);
+    chart.addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(distinctCategories(names));
+    // Upright labels: a slanted last label overhangs the plot and is dropped.
+    x->setLabelsAngle(-90);
+    x->setLabelsFont(chartFont(8, false));
+    x->setTruncateLabels(false);
+    chart.addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto *y = new QValueAxis;
+    y->setRange(0, std::max<qint64>(1, top + top / 10 + 1));
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart.addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+}
+
+void fillGroupBars(QChart &chart, const QString &title, const QStringList &categories, const QList<BarSeriesData> &series)
+{
+    clearChart(chart);
+    styleStatisticsChart(chart);
+    chart.setTitle(title);
+    chart.legend()->setAlignment(Qt::AlignBottom);
+    chart.legend()->show();
+    auto *bars = new QBarSeries;
+    qreal top = 0;
+    for (const BarSeriesData &s : series) {
+        auto *set = new QBarSet(s.name);
+        for (qreal v : s.values) {
+            *set << v;
+            top = std::max(top, v);
+        }
+        set->setColor(s.color);
+        set->setLabelColor(Qt::black);
+        set->setLabelFont(chartFont(7, false));
+        bars->append(set);
+    }
+    bars->setLabelsVisible(true);
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    bars->setLabelsPrecision(10);
+    chart.addSeries(bars);
+    auto *x = new QBarCategoryAxis;
+    x->append(distinctCategories(categories));
+    // Upright labels: a slanted last label overhangs the plot and is dropped.
+    x->setLabelsAngle(-90);
+    x->setLabelsFont(chartFont(8, false));
+    x->setTruncateLabels(false);
+    chart.addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
+    auto *y = new QValueAxis;
+    y->setRange(0, top > 0 ? top * 1.15 : 1);
+    chart.addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(y);
+}
+
+} // namespace qandor

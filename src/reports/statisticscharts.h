@@ -1,0 +1,40 @@
+#pragma once
+
+#include "reports/borrowingranking.h"
+#include "reports/moneystatistics.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+QT_END_NAMESPACE
+
+namespace qandor {
+
+// Gradient background of the statistics charts, ending in money green.
+void styleStatisticsChart(QChart &chart);
+
+// The money pie "资金汇总图": six slices in display order with their colours,
+// marks (label, share, amount) and legend; the biggest slice pulled out.
+void fillMoneyPie(QChart &chart, const MoneyFigures &figures);
+
+// A ranking as bars, each its own colour with its value above it. Two
+// entries of one name (readers) keep their name and stay two bars.
+void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEntry> &entries);
+
+// Bars of an analysis: one series per value column, one category per group.
+struct BarSeriesData {
+    QString name;
+    QColor color;
+    QList<qreal> values;
+};
+void fillGroupBars(QChart &chart, const QString &title, const QStringList &categories, const QList<BarSeriesData> &series);
+
+// Category labels that are unique for the axis but read as the names:
+// a repeated name gets invisible zero-width spaces appended.
+QStringList distinctCategories(const QStringList &names);
+
+} // namespace qandor
