@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/housekeeping.h"
 #include "app/hub.h"
 #include "app/messageboxsink.h"
@@ -14,6 +15,16 @@ using namespace qandor;
 
 int main(int argc, char *argv[])
 {
+    // "qandor <command> ...": no display, messages on the console.
+    if (argc > 1 && isCommandLine(argv[1])) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        const int code = runCommandLine(core.arguments().mid(1), out, err);
+        out.flush();
+        err.flush();
+        return code;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qandor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Qandor图书管理系统"));
