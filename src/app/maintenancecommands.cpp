@@ -49,6 +49,12 @@ bool MaintenanceCommands::backup(const QDate &today)
         m_hub.messages().showError(text, o.reason + QLatin1Char('\n') + o.details);
         return false;
     }
+    // The file is the operator's now: no exit backup may replace it.
+    try {
+        if (m_hub.ini.iniFileExists() && m_hub.ini.readString(QStringLiteral("SYSPARAMETER"), LastExitBackupKey) == file)
+            m_hub.ini.writeString(QStringLiteral("SYSPARAMETER"), LastExitBackupKey, QString());
+    } catch (const IniError &) {
+    }
     m_hub.messages().inform(QStringLiteral("备份成功！"));
     return true;
 }

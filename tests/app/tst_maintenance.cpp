@@ -2,6 +2,7 @@
 #include "app/datamaintenance.h"
 #include "app/hub.h"
 #include "app/maintenancecommands.h"
+#include "app/mainwindow.h"
 #include "data/databasebackup.h"
 #include "data/gbk.h"
 #include "data/passwordhash.h"
@@ -92,6 +93,8 @@ private slots:
     void backupCommandNamesAndReplaceQuestion();
     void restoreCommandAsksFirstAndRefusesBadFiles();
     void backupCommandLineWhileADeskLends();
+    void exitBackupNeverReplacesTheOperatorsBackup();
+    void initialisationRestartsWithoutTheExitQuestion();
 };
 
 void TestMaintenance::cleanupOfOneDayDeletesOnlyClosedRowsOfThatDay()
@@ -459,6 +462,76 @@ void TestMaintenance::backupCommandLineWhileADeskLends()
     writeIni(home.path(), QStringLiteral("[DF]\nDATAOBJECT=ACCESS\nISFIRSTRUN=1\n"));
     QVERIFY(runBackup({}, &out) != 0);
     QVERIFY(out.contains(QStringLiteral("ISFIRSTRUN")));
+}
+
+void TestMaintenance::exitBackupNeverReplacesTheOperatorsBackup()
+{
+    QANDOR_TESTDB(t);
+    if (t.server())
+        QSKIP("the exit backup of the server is made by the server machine's desk");
+    t.createDelivered();
+    QTemporaryDir dir;
+    Hub hub(&t.sink);
+    hub.useDatabase(&t.db());
+    hub.g.dbKind = QStringLiteral("ACCESS");
+    hub.g.backupPath = dir.filePath(QStringLiteral("backup"));
+    hub.ini.setIniFilePath(writeIni(dir.path(), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
+    const QString dayFile = MaintenanceCommands::defaultBackupFile(hub.g.backupPath, Day, QStringLiteral("BAK"));
+
+    // The exit backup may replace the file it wrote itself.
+    QCOMPARE(backupOnExit(hub, Day), BackupResult::Done);
+    QCOMPARE(backupOnExit(hub, Day), BackupResult::Done);
+    QCOMPARE(QDir(hub.g.backupPath).entryList(QDir::Files).size(), 1);
+
+    // The operator backs up under the same default name.
+    MaintenanceCommands commands(hub);
+    commands.chooseSaveFile = [](const QString &, const QString &suggested, const QString &) { return suggested; };
+    t.sink.answers.enqueue(true);
+    t.db().exec(QStringLiteral("insert into 图书资料 (图书编号) values (?)"), {QStringLiteral("OPERATOR")});
+    QVERIFY(commands.backup(Day));
+    QFile f(dayFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray operatorsBackup = f.readAll();
+    f.close();
+
+    t.db().exec(QStringLiteral("delete from 图书资料"));
+    QCOMPARE(backupOnExit(hub, Day), BackupResult::Done);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), operatorsBackup);
+    QCOMPARE(QDir(hub.g.backupPath).entryList(QDir::Files).size(), 2);
+}
+
+void TestMaintenance::initialisationRestartsWithoutTheExitQuestion()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    Hub hub(&t.sink);
+    hub.useDatabase(&t.db());
+    hub.g.appPath = dir.path() + QLatin1Char('/');
+    hub.ini.setIniFilePath(writeIni(dir.path(), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
+    int backups = 0;
+    hub.exitBackup = [&backups] { ++backups; };
+    t.db().exec(QStringLiteral("insert into 图书资料 (图书编号) values (?)"), {QStringLiteral("B1")});
+    MainWindow w(hub);
+    int restarts = 0;
+    w.restartProgram = [&restarts] { ++restarts; return true; };
+    w.show();
+    QVERIFY(w.hasOpener(QStringLiteral("N_IniData")));
+
+    t.sink.answers.enqueue(false);
+    w.runFromTrigger(QStringLiteral("N_IniData"));
+    QCOMPARE(restarts, 0);
+    QVERIFY(w.isVisible());
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书资料")), 1);
+
+    t.sink.clear();
+    w.runFromTrigger(QStringLiteral("N_IniData"));
+    QCOMPARE(restarts, 1);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(backups, 0);
+    QVERIFY(!t.sink.texts().contains(QStringLiteral("确定要退出系统么?")));
+    QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书资料")), 0);
 }
 
 QTEST_MAIN(TestMaintenance)
