@@ -4,6 +4,7 @@
 #include "app/messageboxsink.h"
 #include "app/loginwindow.h"
 #include "app/mainwindow.h"
+#include "app/networksetupdialog.h"
 #include "readers/photocapturedialog.h"
 
 #include <QApplication>
@@ -40,10 +41,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     switch (outcome) {
-    case StartOutcome::FirstRun:
-        // The network setup comes here; until then the operator edits
-        // database/set.ini and starts the program again.
+    case StartOutcome::FirstRun: {
+        // The setup always ends the run; the next start uses what it wrote.
+        NetworkSetupDialog setup(hub.ini, sink);
+        setup.exec();
         return 0;
+    }
     case StartOutcome::ConnectFailed:
         return 1;
     case StartOutcome::Ready:
