@@ -52,9 +52,11 @@ DataCleanup::Result DataCleanup::run(const QList<int> &items, const QDate &begin
         for (int i : items) {
             const CleanupItem &item = cleanupItems().at(i);
             step();
-            QString sql = QStringLiteral("delete from %1 where %2 between ? and ?")
+            // Up to the start of the day after the range: a row stored with a
+            // time of day on the last day is inside it too.
+            QString sql = QStringLiteral("delete from %1 where %2>=? and %2<?")
                               .arg(QString::fromUtf8(item.table), QString::fromUtf8(item.dateColumn));
-            QVariantList binds{begin, end};
+            QVariantList binds{begin, end.addDays(1)};
             if (item.returnedOnly) {
                 sql += QStringLiteral(" and 状态=?");
                 binds << Status::Loan::Returned;

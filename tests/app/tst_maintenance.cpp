@@ -39,7 +39,8 @@ void addHistory(Database &db)
         db.exec(QStringLiteral("insert into 图书续借记录 (续借日期,读者编号) values (?,?)"), {d, QStringLiteral("R1")});
         db.exec(QStringLiteral("insert into 期刊续借记录 (续借日期,读者编号) values (?,?)"), {d, QStringLiteral("R1")});
         db.exec(QStringLiteral("insert into 读者挂失记录 (操作日期,读者编号) values (?,?)"), {d, QStringLiteral("R1")});
-        db.exec(QStringLiteral("insert into 读者注销记录 (注销日期,读者编号) values (?,?)"), {d, QStringLiteral("R1")});
+        // Stored with a time of day, as an older release wrote it.
+        db.exec(QStringLiteral("insert into 读者注销记录 (注销日期,读者编号) values (?,?)"), {QDateTime(d, QTime(17, 30)), QStringLiteral("R1")});
     }
 }
 
@@ -116,6 +117,11 @@ void TestMaintenance::cleanupOfOneDayDeletesOnlyClosedRowsOfThatDay()
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书借阅信息 where 借出日期=?"), {Day}), 1);
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书借阅信息 where 状态=?"), {Status::Loan::Open}), 3);
     QCOMPARE(historyCounts(t.db()), (QList<int>{5, 2, 6, 3, 2, 3}));
+
+    // A row with a time of day on the last day of the range is inside it.
+    t.sink.clear();
+    QCOMPARE(int(cleanup.run({5}, Day, Day)), int(DataCleanup::Result::Done));
+    QCOMPARE(historyCounts(t.db()), (QList<int>{5, 2, 6, 3, 2, 2}));
 }
 
 void TestMaintenance::cleanupChecksComeFirst_data()
