@@ -131,6 +131,12 @@ bool NetworkSetupLogic::finish(Role role)
         m_messages.error(e.message());
         return false;
     }
+    if (role == Role::Client && !m_databaseExists) {
+        // A client desk only joins: the server desk makes the database.
+        m_messages.warn(QStringLiteral("服务器上还没有数据库 %1，请先在服务器端完成配制！").arg(databaseName));
+        keepFirstRun();
+        return false;
+    }
     if (role != Role::Client && !ensureDatabase()) {
         keepFirstRun();
         return false;

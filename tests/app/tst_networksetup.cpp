@@ -235,9 +235,29 @@ void TestNetworkSetup::clientRoleCreatesNothing()
     QVERIFY(reachRolePanel(w, TestDb::serverParams().user, QString()));
     child<QRadioButton>(w, "RadioButton5")->setChecked(true);
     child<QPushButton>(w, "BitBtn5")->click();
-    QCOMPARE(sink.lastText(), QStringLiteral("配制成功，请您重新启动软件！"));
+    // Nothing to join yet: no success, and the setup comes back.
+    QVERIFY(!sink.texts().contains(QStringLiteral("配制成功，请您重新启动软件！")));
+    QCOMPARE(sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(IniFile(ini.iniFilePath()).readString(Df, QStringLiteral("PORT")), QStringLiteral("CLIENT"));
+    QVERIFY(IniFile(ini.iniFilePath()).readBool(Df, QStringLiteral("ISFIRSTRUN")));
     QVERIFY(!databaseExists(name));
+
+    // Once the server desk has made it, the client joins without creating anything.
+    openMaintenance()->exec(QStringLiteral("create database ") + name);
+    auto drop = qScopeGuard([&] { dropDatabase(name); });
+    RecordingSink joined;
+    NetworkSetupDialog again(ini, joined);
+    again.logic().databaseName = name;
+    QVERIFY(reachRolePanel(again, TestDb::serverParams().user, QString()));
+    child<QRadioButton>(again, "RadioButton5")->setChecked(true);
+    child<QPushButton>(again, "BitBtn5")->click();
+    QCOMPARE(joined.lastText(), QStringLiteral("配制成功，请您重新启动软件！"));
+    ServerParams p = TestDb::serverParams();
+    p.database = name;
+    QString why;
+    auto db = Database::openServer(p, &why);
+    QVERIFY2(db, qPrintable(why));
+    QVERIFY(Schema::isEmpty(*db));
 }
 
 void TestNetworkSetup::unreachableServerGivesBothMessages()
