@@ -2,10 +2,13 @@
 #include "data/statuswords.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
+#include "data/databasebackup.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <vector>
@@ -193,6 +196,27 @@ QString exitBackupFile(const QString &backupPath, const QDate &day, bool server)
 
 namespace {
 
+// The file an automatic backup goes to: the day's name, unless a file of
+// that name exists that an automatic backup did not write (the operator's
+// own backup carries the same default name); then the name with the time.
+QString automaticTarget(Hub &hub, const QString &folder, const QDate &today, bool server)
+{
+    const QString target = exitBackupFile(folder, today, server);
+    if (!QFileInfo::exists(target) || hub.ini.readString(QStringLiteral("SYSPARAMETER"), LastExitBackupKey) == target)
+        return target;
+    return QDir(folder).filePath(today.toString(QStringLiteral("yyyy-MM-dd")) + QTime::currentTime().toString(QStringLiteral("-hhmmss"))
+                                 + QStringLiteral("数据库备份文件.") + (server ? QStringLiteral("SQLBAK") : QStringLiteral("BAK")));
+}
+
+void rememberAutomatic(Hub &hub, const QString &file)
+{
+    try {
+        hub.ini.writeString(QStringLiteral("SYSPARAMETER"), LastExitBackupKey, file);
+    } catch (const IniError &) {
+        // Without the note the next exit backup only takes a time-stamped name.
+    }
+}
+
 bool replaceFile(const QString &from, const QString &to)
 {
     if (QFile::exists(to) && !QFile::remove(to))
@@ -209,23 +233,17 @@ BackupResult backupFile(Hub &hub, const QDate &today)
         hub.messages().show(failed, MessageKind::Error);
         return BackupResult::Failed;
     }
-    const QString target = exitBackupFile(folder, today, false);
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    try {
-        // A consistent copy of the live database, whatever the desk was doing.
-        db->exec(QStringLiteral("VACUUM INTO ?"), {part}, "BackupOnExit");
-    } catch (const DbError &e) {
-        QFile::remove(part);
+    const QString target = automaticTarget(hub, folder, today, false);
+    // A consistent copy of the live database whatever the desks are doing,
+    // checked before it takes the final name.
+    const BackupOutcome o = DatabaseBackup(*db).backupTo(target, true);
+    if (!o.ok()) {
         hub.messages().showError(
-            QStringLiteral("数据备份失败!原因可能是犹豫数据数据库文件被第三方软件独占打开或者数据库备份路径设置有误!"), e.details());
+            QStringLiteral("数据备份失败!原因可能是犹豫数据数据库文件被第三方软件独占打开或者数据库备份路径设置有误!"),
+            o.reason + QLatin1Char('\n') + o.details);
         return BackupResult::Failed;
     }
-    if (!replaceFile(part, target)) {
-        QFile::remove(part);
-        hub.messages().show(failed, MessageKind::Error);
-        return BackupResult::Failed;
-    }
+    rememberAutomatic(hub, target);
     return BackupResult::Done;
 }
 
@@ -235,7 +253,7 @@ BackupResult backupServer(Hub &hub, const QDate &today)
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return BackupResult::Failed;
     const ServerParams p = Hub::serverParamsFromIni(hub.ini);
-    const QString target = exitBackupFile(folder, today, true);
+    const QString target = automaticTarget(hub, folder, today, true);
     const QString part = target + QStringLiteral(".part");
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part};
     if (!p.host.isEmpty())
@@ -260,6 +278,7 @@ BackupResult backupServer(Hub &hub, const QDate &today)
         QFile::remove(part);
         return BackupResult::Failed;
     }
+    rememberAutomatic(hub, target);
     return BackupResult::Done;
 }
 
@@ -269,9 +288,11 @@ BackupResult backupOnExit(Hub &hub, const QDate &today)
 {
     if (!hub.ini.iniFileExists() || !hub.ini.readBool(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPONEXIT")))
         return BackupResult::Skipped;
-    if (Hub::selectsFile(hub.g.dbKind))
+    // The open connection decides; without one, any kind but the file is the server.
+    const bool server = hub.db() ? hub.db()->isServer() : !Hub::selectsFile(hub.g.dbKind);
+    if (!server)
         return backupFile(hub, today);
-    if (hub.g.dbKind.trimmed() == QLatin1String("MSSQL") && hub.g.netRole.trimmed() == QLatin1String("SVER"))
+    if (hub.g.netRole.trimmed() == QLatin1String("SVER"))
         return backupServer(hub, today); // errors stay silent on the server
     return BackupResult::Skipped;
 }

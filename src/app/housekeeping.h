@@ -34,6 +34,10 @@ int expireReservations(Database &db, const QDate &serverDate);
 // The overdue lists open after login when the parameters ask for them.
 void armOverdueWarnings(Hub &hub);
 
+// set.ini SYSPARAMETER key naming the file the last exit backup wrote: the
+// only file an automatic backup may replace.
+inline const QString LastExitBackupKey = QStringLiteral("LASTEXITBACKUP");
+
 // The file a backup made on `day` goes to.
 QString exitBackupFile(const QString &backupPath, const QDate &day, bool server);
 

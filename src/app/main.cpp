@@ -1,9 +1,11 @@
+#include "app/commandline.h"
 #include "app/guardedapplication.h"
 #include "app/housekeeping.h"
 #include "app/hub.h"
 #include "app/messageboxsink.h"
 #include "app/loginwindow.h"
 #include "app/mainwindow.h"
+#include "app/networksetupdialog.h"
 #include "app/translations.h"
 #include "readers/photocapturedialog.h"
 
@@ -16,6 +18,16 @@ using namespace qandor;
 
 int main(int argc, char *argv[])
 {
+    // "qandor <command> ...": no display, messages on the console.
+    if (argc > 1 && isCommandLine(argv[1])) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        const int code = runCommandLine(core.arguments().mid(1), out, err);
+        out.flush();
+        err.flush();
+        return code;
+    }
+
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qandor"));
     loadChineseTranslations(app);
@@ -32,10 +44,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     switch (outcome) {
-    case StartOutcome::FirstRun:
-        // The network setup comes here; until then the operator edits
-        // database/set.ini and starts the program again.
+    case StartOutcome::FirstRun: {
+        // The setup always ends the run; the next start uses what it wrote.
+        NetworkSetupDialog setup(hub.ini, sink);
+        setup.exec();
         return 0;
+    }
     case StartOutcome::ConnectFailed:
         return 1;
     case StartOutcome::Ready:

@@ -43,7 +43,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"系统设置", nullptr, "N_CardInforSet", "借书证打印设置", "借书证打印设置", nullptr},
         {"系统设置", "N_BackGroup", "N_IniBackImage", "默认背景", nullptr, &M::setDefaultBackground, true},
         {"系统设置", "N_BackGroup", "N_DIYBackImage", "自选背景", nullptr, &M::chooseBackground},
-        {"系统设置", nullptr, "N_IniData", "数据初始化", "数据初始化", nullptr, true},
+        {"系统设置", nullptr, "N_IniData", "数据初始化", "数据初始化", &M::initialiseData, true},
         {"系统设置", nullptr, "N_DataSet", "网络版设置", "网络版设置", &M::quitAfterReconfigure},
         {"系统设置", nullptr, "N_Quit", "退出本系统", nullptr, &M::quitCommand, true},
 
@@ -94,10 +94,10 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"数据分析", nullptr, "N_MagazineRentDataTaxis", "期刊借阅排名分析", "期刊借阅排名分析", &M::openMagazineRanking},
         {"数据分析", nullptr, "N_ReaderRentDataTaxis", "读者借阅排名分析", "读者借阅排名分析", &M::openReaderRanking},
 
-        {"系统维护", nullptr, "N_BackupData", "数据备份", "数据备份", nullptr},
-        {"系统维护", nullptr, "N_ReBackData", "数据还原", "数据还原", nullptr},
-        {"系统维护", nullptr, "N_CompactData", "数据压缩", "数据压缩", nullptr},
-        {"系统维护", nullptr, "N_ClearData", "数据清理", "数据清理", nullptr},
+        {"系统维护", nullptr, "N_BackupData", "数据备份", "数据备份", &M::backupData},
+        {"系统维护", nullptr, "N_ReBackData", "数据还原", "数据还原", &M::restoreData},
+        {"系统维护", nullptr, "N_CompactData", "数据压缩", "数据压缩", &M::compactData},
+        {"系统维护", nullptr, "N_ClearData", "数据清理", "数据清理", &M::openClearData},
         {"系统维护", nullptr, "N_ChangePas", "修改登录密码", nullptr, &M::openChangePas, true},
 
         {"帮助", nullptr, "N_IntroduceOfUse", "使用帮助", nullptr, &M::openHelpCommand},

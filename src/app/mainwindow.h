@@ -143,6 +143,15 @@ private:
     void openAbout();
     void openHelpCommand();
     void quitAfterReconfigure();
+    // Maintenance commands (mainwindowmaintenance.cpp).
+    void backupData();
+    void restoreData();
+    void compactData();
+    void openClearData();
+    void initialiseData();
+    // Ends this run without the exit question or the exit backup and starts
+    // the program again: the data was replaced underneath it.
+    void restartAfterDataChange();
     void quitCommand();
 
     Hub &m_hub;

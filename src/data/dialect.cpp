@@ -10,6 +10,35 @@ QString Dialect::trueValue() const
     return isServer() ? QStringLiteral("true") : QStringLiteral("1");
 }
 
+QStringList Dialect::compactStatements(const QStringList &tables) const
+{
+    if (!isServer())
+        return {QStringLiteral("vacuum"), QStringLiteral("pragma wal_checkpoint(TRUNCATE)")};
+    if (tables.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &t : tables)
+        names << identifier(t);
+    return {QStringLiteral("vacuum (analyze) ") + names.join(QLatin1Char(','))};
+}
+
+QString Dialect::otherSessionsQuery(const QString &ownApplication) const
+{
+    if (!isServer())
+        return {};
+    return QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
+                          "and pid<>pg_backend_pid() and backend_type='client backend' "
+                          "and coalesce(application_name,'')<>")
+        + quote(ownApplication);
+}
+
+QString Dialect::identifier(const QString &name) const
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 QString Dialect::falseValue() const
 {
     return isServer() ? QStringLiteral("false") : QStringLiteral("0");

@@ -90,6 +90,19 @@ public:
     // kinds divide integers as integers); NULL when whole is 0.
     QString percentOf(const QString &part, const QString &whole) const;
 
+    // Maintenance.
+    // Statements that give the space of deleted rows back and refresh the
+    // planner's statistics of `tables`, run outside any transaction. The file
+    // is rebuilt and its write-ahead log emptied; the server reclaims space
+    // in place (never a full rewrite, which would lock every desk out).
+    QStringList compactStatements(const QStringList &tables) const;
+    // A query counting the sessions on this database other than this one
+    // and those whose application name is `ownApplication`; empty when the
+    // kind has no such notion (the file).
+    QString otherSessionsQuery(const QString &ownApplication) const;
+    // A double-quoted identifier.
+    QString identifier(const QString &name) const;
+
     // DDL: translates a column type written as the system writes it
     // ("int identity(1,1)", "nvarchar(50) NULL", "money default 0",
     // "bit default False", "datetime", "text", "Image") into this kind's type.

@@ -360,17 +360,8 @@ void dropIndexes(Database &db)
         db.exec(QStringLiteral("drop index if exists ") + QString::fromUtf8(ix.name), {}, "Schema::dropIndexes");
 }
 
-void createDelivered(Database &db)
+void insertBuiltInUser(Database &db)
 {
-    Transaction tx(db);
-    for (const TableDef &t : tables()) {
-        const QString name = QString::fromUtf8(t.name);
-        const QString spec = t.columns ? QString::fromUtf8(t.columns) : userTableSpec();
-        createTableIfMissing(db, name, spec);
-    }
-    createIndexes(db);
-
-    // The built-in operator with every right.
     const QStringList rights = allRightColumns();
     QString cols = QStringLiteral("用户名,密码");
     QString marks = QStringLiteral("?,?");
@@ -381,7 +372,20 @@ void createDelivered(Database &db)
         values << true;
     }
     db.exec(QStringLiteral("insert into 用户管理 (") + cols + QStringLiteral(") values (") + marks + QLatin1Char(')'), values,
-            "Schema::createDelivered");
+            "Schema::insertBuiltInUser");
+}
+
+void createDelivered(Database &db)
+{
+    Transaction tx(db);
+    for (const TableDef &t : tables()) {
+        const QString name = QString::fromUtf8(t.name);
+        const QString spec = t.columns ? QString::fromUtf8(t.columns) : userTableSpec();
+        createTableIfMissing(db, name, spec);
+    }
+    createIndexes(db);
+
+    insertBuiltInUser(db);
 
     db.exec(QStringLiteral("insert into SysParameter (AutoCreateBookNum,AutoCreateMagazineNum,AutoCreateReaderNum,"
                            "B_FrontMark,B_BehindMark,M_FrontMark,M_BehindMark,R_FrontMark,R_BehindMark,"

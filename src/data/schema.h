@@ -24,6 +24,8 @@ bool isEmpty(Database &db);
 // Lays the delivered schema and its first rows into an empty database,
 // in one transaction. Throws DbError.
 void createDelivered(Database &db);
+// Adds the built-in operator 超级用户 with the default password and every right.
+void insertBuiltInUser(Database &db);
 // Unique and look-up indexes; safe to run again.
 void createIndexes(Database &db);
 // Creates those an older database lacks; a unique index over values that

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace qandor {
+
+// The program's commands without a window ("qandor <command> ..."). True
+// when `firstArgument` names one (or asks for help): the program then runs
+// runCommandLine instead of opening its windows.
+bool isCommandLine(const char *firstArgument);
+// Runs the command in `args` (without the program name); the exit code.
+int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// "qandor backup [FILE]": a proven backup of the database set.ini names,
+// for a nightly job. The default file is the screen's default name in the
+// backup folder, time-stamped when that name is taken; an existing file is
+// never replaced. Exit code 0 only when the backup was written and checked.
+int backupCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+
+} // namespace qandor
