@@ -1,5 +1,7 @@
 #include "reports/dayfiguresscreen.h"
 
+#include "reports/reportpage.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,15 +80,8 @@ DayFiguresScreen::DayFiguresScreen(Database &db, MessageSink &messages, QWidget 
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *print = new QPushButton(QStringLiteral("打印(&P)"), this);
-    print->setObjectName(QStringLiteral("RzBitBtn1"));
-    auto *close = new QPushButton(QStringLiteral("返回(&Q)"), this);
-    close->setObjectName(QStringLiteral("RzBitBtn2"));
-    buttons->addWidget(print);
-    buttons->addWidget(close);
+    addPrintAndReturnButtons(this, buttons, [this] { report().preview(this); });
     layout->addLayout(buttons);
-    connect(print, &QPushButton::clicked, this, [this] { report().preview(this); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void DayFiguresScreen::showEvent(QShowEvent *event)

@@ -46,14 +46,9 @@ MoneyStatisticsScreen::MoneyStatisticsScreen(Database &db, MessageSink &messages
     top->addWidget(m_end);
     auto *again = new QPushButton(QStringLiteral("重新开始统计(&S)"), this);
     again->setObjectName(QStringLiteral("RzBitBtn3"));
-    auto *print = new QPushButton(QStringLiteral("打印(&P)"), this);
-    print->setObjectName(QStringLiteral("RzBitBtn1"));
-    auto *close = new QPushButton(QStringLiteral("返回(&Q)"), this);
-    close->setObjectName(QStringLiteral("RzBitBtn2"));
     top->addWidget(again);
     top->addStretch();
-    top->addWidget(print);
-    top->addWidget(close);
+    addPrintAndReturnButtons(this, top, [this] { report().preview(this); });
     layout->addLayout(top);
 
     auto *detail = new QGroupBox(QStringLiteral("资金统计明细"), this);
@@ -92,8 +87,6 @@ MoneyStatisticsScreen::MoneyStatisticsScreen(Database &db, MessageSink &messages
     layout->addWidget(detail, 1);
 
     connect(again, &QPushButton::clicked, this, &MoneyStatisticsScreen::recompute);
-    connect(print, &QPushButton::clicked, this, [this] { report().preview(this); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void MoneyStatisticsScreen::showEvent(QShowEvent *event)

@@ -2,6 +2,8 @@
 
 #include "reports/statisticscharts.h"
 
+#include "reports/reportpage.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QHBoxLayout>
@@ -27,15 +29,8 @@ RankingScreen::RankingScreen(Database &db, MessageSink &messages, BorrowingRanki
     layout->addWidget(m_chart, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *print = new QPushButton(QStringLiteral("打印(&P)"), this);
-    print->setObjectName(QStringLiteral("RzBitBtn1"));
-    auto *close = new QPushButton(QStringLiteral("返回(&Q)"), this);
-    close->setObjectName(QStringLiteral("RzBitBtn2"));
-    buttons->addWidget(print);
-    buttons->addWidget(close);
+    addPrintAndReturnButtons(this, buttons, [this] { report().preview(this); });
     layout->addLayout(buttons);
-    connect(print, &QPushButton::clicked, this, [this] { report().preview(this); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void RankingScreen::showEvent(QShowEvent *event)

@@ -1,26 +1,19 @@
 #include "reports/reportpage.h"
+#include "widgets/gridprint.h"
 
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
 #include <QPrinter>
 
 namespace qandor {
 
 namespace {
-
-QFont reportFont(int points, bool bold)
-{
-    QFont f;
-    // 宋体 where installed; the other families carry the same characters elsewhere.
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
 
 } // namespace
 
@@ -29,8 +22,8 @@ bool ReportPage::render(QPagedPaintDevice &device) const
     QPainter p;
     if (!p.begin(&device))
         return false;
-    const QFont titleFont = reportFont(20, true), subFont = reportFont(14, true);
-    const QFont headFont = reportFont(11, true), bodyFont = reportFont(11, false);
+    const QFont titleFont = printFont(20, true), subFont = printFont(14, true);
+    const QFont headFont = printFont(11, true), bodyFont = printFont(11, false);
     const qreal w = device.width(), h = device.height();
     const qreal line = QFontMetrics(bodyFont, &device).height();
     const qreal gap = line * 0.6;
@@ -125,6 +118,18 @@ void ReportPage::preview(QWidget *parent) const
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter *pr) { render(*pr); });
     dialog.exec();
+}
+
+void addPrintAndReturnButtons(QDialog *dialog, QBoxLayout *row, std::function<void()> print)
+{
+    auto *printButton = new QPushButton(QStringLiteral("打印(&P)"), dialog);
+    printButton->setObjectName(QStringLiteral("RzBitBtn1"));
+    auto *close = new QPushButton(QStringLiteral("返回(&Q)"), dialog);
+    close->setObjectName(QStringLiteral("RzBitBtn2"));
+    row->addWidget(printButton);
+    row->addWidget(close);
+    QObject::connect(printButton, &QPushButton::clicked, dialog, std::move(print));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 } // namespace qandor

@@ -8,6 +8,8 @@
 class QPagedPaintDevice;
 class QPainter;
 class QRectF;
+class QBoxLayout;
+class QDialog;
 class QWidget;
 
 namespace qandor {
@@ -46,5 +48,9 @@ public:
     // The print command: a print preview from which the operator prints.
     void preview(QWidget *parent) const;
 };
+
+// The "打印(&P)" (RzBitBtn1) and "返回(&Q)" (RzBitBtn2) buttons of the
+// statistics screens, added to `row`: print runs `print`, return closes.
+void addPrintAndReturnButtons(QDialog *dialog, QBoxLayout *row, std::function<void()> print);
 
 } // namespace qandor

@@ -1,4 +1,5 @@
 #include "reports/statisticscharts.h"
+#include "widgets/gridprint.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -17,16 +18,6 @@ namespace qandor {
 namespace {
 
 const QColor MoneyGreen(0xC0, 0xDC, 0xC0);
-
-QFont chartFont(int points, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
 
 void clearChart(QChart &chart)
 {
@@ -60,9 +51,9 @@ void styleStatisticsChart(QChart &chart)
     g.setColorAt(1, MoneyGreen);
     chart.setBackgroundBrush(g);
     chart.setBackgroundRoundness(0);
-    chart.setTitleFont(chartFont(9, true));
+    chart.setTitleFont(printFont(9, true));
     chart.setTitleBrush(QColor(0x00, 0x00, 0xFF));
-    chart.legend()->setFont(chartFont(9, false));
+    chart.legend()->setFont(printFont(9, false));
     chart.setAnimationOptions(QChart::NoAnimation);
 }
 
@@ -98,14 +89,14 @@ void fillMoneyPie(QChart &chart, const MoneyFigures &figures)
         // Two short lines fit beside the pie where one long line would be cut.
         slice->setLabel(s.label + QStringLiteral("<br>") + QString::number(share, 'f', 2) + QStringLiteral("% ") + s.value.format());
         slice->setLabelVisible(s.labelVisible);
-        slice->setLabelFont(chartFont(8, false));
+        slice->setLabelFont(printFont(8, false));
         slice->setExploded(s.exploded);
         slice->setExplodeDistanceFactor(0.10);
     }
     series->setPieSize(0.55);
     chart.addSeries(series);
     chart.legend()->setAlignment(Qt::AlignBottom);
-    chart.legend()->setFont(chartFont(8, false));
+    chart.legend()->setFont(printFont(8, false));
     chart.legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
     // The legend names the categories; the marks carry the figures.
     const QList<QLegendMarker *> markers = chart.legend()->markers(series);
@@ -133,7 +124,7 @@ void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEn
             *set << (k == i ? double(entries.at(i).count) : 0.0);
         set->setColor(barColor(i));
         set->setLabelColor(Qt::black);
-        set->setLabelFont(chartFont(8, false));
+        set->setLabelFont(printFont(8, false));
         series->append(set);
     }
     series->setLabelsVisible(true);
@@ -144,7 +135,7 @@ void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEn
     x->append(distinctCategories(names));
     // Upright labels: a slanted last label overhangs the plot and is dropped.
     x->setLabelsAngle(-90);
-    x->setLabelsFont(chartFont(8, false));
+    x->setLabelsFont(printFont(8, false));
     x->setTruncateLabels(false);
     chart.addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
@@ -172,7 +163,7 @@ void fillGroupBars(QChart &chart, const QString &title, const QStringList &categ
         }
         set->setColor(s.color);
         set->setLabelColor(Qt::black);
-        set->setLabelFont(chartFont(7, false));
+        set->setLabelFont(printFont(7, false));
         bars->append(set);
     }
     bars->setLabelsVisible(true);
@@ -183,7 +174,7 @@ void fillGroupBars(QChart &chart, const QString &title, const QStringList &categ
     x->append(distinctCategories(categories));
     // Upright labels: a slanted last label overhangs the plot and is dropped.
     x->setLabelsAngle(-90);
-    x->setLabelsFont(chartFont(8, false));
+    x->setLabelsFont(printFont(8, false));
     x->setTruncateLabels(false);
     chart.addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);

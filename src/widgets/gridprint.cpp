@@ -12,17 +12,6 @@ namespace qandor {
 
 namespace {
 
-QFont printFont(int points, bool bold)
-{
-    QFont f;
-    // 宋体 where installed; the other families carry the same characters elsewhere.
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
-
 constexpr int TextFlags = Qt::TextWordWrap | Qt::AlignVCenter;
 
 } // namespace
@@ -147,6 +136,17 @@ void printGrid(DataGrid &grid, bool landscape, const QString &title)
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [model, title](QPrinter *pr) { renderGrid(*model, *pr, title); });
     preview.exec();
+}
+
+QFont printFont(int points, bool bold)
+{
+    QFont f;
+    // 宋体 where installed; the other families carry the same characters elsewhere.
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
 }
 
 } // namespace qandor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+
 #include <QString>
 
 class QPagedPaintDevice;
@@ -19,5 +21,9 @@ int renderGrid(const GridModel &model, QPagedPaintDevice &device, const QString 
 // The print command: a print preview of the grid, landscape or portrait,
 // from which the operator prints.
 void printGrid(DataGrid &grid, bool landscape, const QString &title);
+
+// The font of printed pages and charts: 宋体 where installed, otherwise a
+// CJK family that carries the same characters.
+QFont printFont(int points, bool bold = false);
 
 } // namespace qandor
