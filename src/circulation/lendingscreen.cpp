@@ -52,7 +52,7 @@ LendingScreen::LendingScreen(Database &db, MessageSink &messages, const QString 
     m_inNum = input("Input_BookNum", this, [this] { searchBook(BookSearch::Number); });
     m_inIsbn = input("Input_BookISBN", this, [this] { searchBook(BookSearch::Isbn); });
     m_inName = input("Input_BookName", this, [this] { searchBook(BookSearch::Title); });
-    auto *bookIn = inputBox(QStringLiteral("输入图书编号、标准ISNB或者图书名称调出图书信息"),
+    auto *bookIn = inputBox(QStringLiteral("输入图书编号、标准ISBN或者图书名称调出图书信息"),
                             {{QStringLiteral("图书编号【F3】"), m_inNum},
                              {QStringLiteral("标准ISBN【F4】"), m_inIsbn},
                              {QStringLiteral("图书名称【F5】"), m_inName}},
