@@ -75,7 +75,11 @@ QString LoanCharges::rentExplanation() const
 {
     if (!rentCharged)
         return {};
-    return QString::number(std::max<qint64>(keptDays, 0)) + QStringLiteral("天 × ") + formatRate(rentRate)
+    // Returned on the day it was lent: the list counts one day, the rent
+    // counts the days kept, none. Say so with the list's day count.
+    if (keptDays < 1)
+        return QString::number(shownDays) + QStringLiteral("天（当天归还，不计租金）= ") + rent.format();
+    return QString::number(keptDays) + QStringLiteral("天 × ") + formatRate(rentRate)
         + QStringLiteral(" = ") + rent.format();
 }
 

@@ -126,6 +126,8 @@ void TestLoanCharges::explanation_data()
                                    << QStringLiteral("租金：7天 × ￥0.35 = ￥2.45\n罚金：超期3天 × ￥0.10 = ￥0.30");
     QTest::newRow("four-decimal rate shown in full") << d("2024-03-04") << QStringLiteral("0.125") << QStringLiteral("0")
                                                      << QStringLiteral("租金：3天 × ￥0.125 = ￥0.38");
+    QTest::newRow("returned the day it was lent: the list's one day")
+        << d("2024-03-01") << QStringLiteral("0.10") << QStringLiteral("0") << QStringLiteral("租金：1天（当天归还，不计租金）= ￥0.00");
     QTest::newRow("nothing charged") << d("2024-03-08") << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("不收费");
 }
 
