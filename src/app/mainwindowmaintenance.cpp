@@ -13,7 +13,7 @@ namespace {
 MaintenanceCommands commandsFor(Hub &hub, QWidget *owner)
 {
     MaintenanceCommands c(hub);
-    const auto filter = [](const QString &ext) { return QStringLiteral("数据库备份文件 (*.") + ext + QLatin1Char(')'); };
+    const auto filter = [](const QString &ext) -> QString { return QStringLiteral("数据库备份文件 (*.") + ext + QLatin1Char(')'); };
     c.chooseSaveFile = [owner, filter](const QString &title, const QString &suggested, const QString &ext) {
         QFileDialog d(owner, title, suggested, filter(ext));
         d.setAcceptMode(QFileDialog::AcceptSave);

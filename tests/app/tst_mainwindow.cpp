@@ -7,6 +7,7 @@
 #include "support/recordingsink.h"
 #include "support/testdb.h"
 
+#include <QTimer>
 #include <QtTest>
 
 using namespace qandor;
@@ -58,6 +59,7 @@ QAction *action(QWidget &w, const QString &name)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void everyEnabledCommandOpensItsScreen();
     void keysCheckTheRight_data();
     void keysCheckTheRight();
     void menuStatesFollowRightsAndAvailability();
@@ -70,6 +72,48 @@ private slots:
     void reconfigureRestartsWithoutExitQuestion();
     void missingHelpFileIsReported();
 };
+
+void TestMainWindow::everyEnabledCommandOpensItsScreen()
+{
+    QANDOR_TESTDB(tdb);
+    Desk desk(tdb);
+    // Questions are answered no: nothing is backed up, cleaned or initialised.
+    tdb.sink.defaultAnswer = false;
+    MainWindow w(desk.hub);
+    w.show();
+    // Commands that leave the program, change the desk's files or start
+    // another program are tried elsewhere.
+    const QStringList skipped{QStringLiteral("N_Quit"), QStringLiteral("N_DataSet"), QStringLiteral("N_IniBackImage"),
+                              QStringLiteral("N_DIYBackImage"), QStringLiteral("N_IntroduceOfUse")};
+    int opened = 0;
+    for (const MainWindow::CommandDef &c : MainWindow::commands()) {
+        const QString name = QString::fromUtf8(c.name);
+        QAction *a = action(w, name);
+        if (skipped.contains(name) || !a || !a->isEnabled())
+            continue;
+        // Each screen is modal: note it and close it with Esc once it is up.
+        QString seen;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                if (seen.isEmpty())
+                    seen = modal->objectName().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
+                                                         : modal->objectName();
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        closer.start();
+        const qsizetype messagesBefore = tdb.sink.entries.size();
+        a->trigger();
+        closer.stop();
+        // A screen opened, or the command answered with a message of its own
+        // (an empty table, a question answered no): never nothing at all.
+        QVERIFY2(!seen.isEmpty() || tdb.sink.entries.size() > messagesBefore, c.name);
+        opened += !seen.isEmpty();
+    }
+    QVERIFY(opened >= 30);
+}
 
 void TestMainWindow::keysCheckTheRight_data()
 {
