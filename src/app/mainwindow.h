@@ -104,7 +104,7 @@ private:
     void openUserSet();
     void openSysParameterSet();
     void openChangePas();
-    // Catalogue commands (tfrmmaincatalogue.cpp).
+    // Catalogue commands (mainwindowcatalogue.cpp).
     void openAddBook();
     void openAddMagazine();
     void openClassification();
@@ -116,12 +116,12 @@ private:
     // The history lists (mainwindowlists.cpp).
     template <RecordList List>
     void openRecordList();
-    // Reader commands (tfrmmainreaders.cpp).
+    // Reader commands (mainwindowreaders.cpp).
     void openReaderType();
     void openReaderManager();
     void openReaderLookup();
     void openAddReader();
-    // Lending desk commands (tfrmmaincirculation.cpp).
+    // Lending desk commands (mainwindowcirculation.cpp).
     void openRentBook();
     void openReletBook();
     void openBackBook();

@@ -9,7 +9,7 @@ namespace qandor {
 namespace {
 const QString Caption = QStringLiteral("系统提示");
 
-// Delphi message texts use "\r" as a line break.
+// The screens' message texts use "\r" as a line break.
 QString lines(const QString &text)
 {
     QString t = text;

@@ -81,7 +81,7 @@ struct SelectParts {
 
 // False when the text has no select or no from (nothing is set then).
 bool parseSelectSql(const QString &sql, SelectParts &parts);
-// The Delphi-shaped form: the new where part is appended to `where` with
+// The older form with separate parts: the new where part is appended to `where` with
 // " and " (both sides in parentheses so an "or" cannot leak across).
 bool parseSelectSql(const QString &sql, QString &table, QString &groupBy, QString &where, QString &fields);
 // Keeps only the where part (appended to `condition`) and the group-by part.
