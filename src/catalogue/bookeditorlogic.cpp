@@ -87,8 +87,8 @@ void BookEditorLogic::computeCallNumber()
     int serial = 0;
     QString call;
     try {
-        makeCallNumber(m_db, cls, EditorRecords::text(record, TitleCol), serial, call,
-                       EditorRecords::text(record, StdIsbnCol));
+        makeCallNumber(m_db, cls, EditorRecords::text(record, TitleCol).trimmed(), serial, call,
+                       EditorRecords::text(record, StdIsbnCol).trimmed());
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return;
@@ -185,6 +185,9 @@ bool BookEditorLogic::copyPrior()
 
 void BookEditorLogic::completeRecord()
 {
+    // The key texts are stored as the serial look-up reads them: trimmed.
+    for (const QString &col : {ClassCol, TitleCol, StdIsbnCol})
+        record.insert(col, EditorRecords::text(record, col).trimmed());
     // The 13-digit ISBN the desk searches by always follows the standard
     // number, so an edited ISBN is found under its new number only.
     const QString stdIsbn = EditorRecords::text(record, StdIsbnCol).trimmed();

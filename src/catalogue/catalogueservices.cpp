@@ -17,7 +17,7 @@ void makeCallNumber(Database &db, const QString &classCode, const QString &title
     QSqlQuery q = db.exec(QStringLiteral("select 种次号,索书号 from 图书资料 where 图书名称=? and 分类号=? and 标准ISBN=? "
                                          "order by 分类号 desc")
                               + db.dialect().limit(1),
-                          {title, classCode, isbn}, "MakeCallNumber");
+                          {title.trimmed(), classCode.trimmed(), isbn.trimmed()}, "MakeCallNumber");
     if (q.next()) {
         serial = q.value(0).toInt();
         callNumber = q.value(1).toString();

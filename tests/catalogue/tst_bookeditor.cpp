@@ -94,6 +94,15 @@ void TestBookEditor::callNumberSerialsWithinClass()
     QVERIFY(addBook(ed, s("红楼梦"), s("K825"), s("9787020002207")));
     QCOMPARE(ed.record.value(s("索书号")).toString(), s("K825/1"));
 
+    // Typed with blanks around the class, the title and the ISBN: the same
+    // title, stored trimmed, so the next copy finds it again.
+    QVERIFY(addBook(ed, s(" 水浒传 "), s("I247.5 "), s(" 7-111-07127-1")));
+    QCOMPARE(ed.record.value(s("索书号")).toString(), s("I247.5/2"));
+    QCOMPARE(t.db().scalar(s("select count(*) from 图书资料 where 图书名称=? and 分类号=? and 标准ISBN=?"),
+                           {s("水浒传"), s("I247.5"), s("7-111-07127-1")})
+                 .toInt(),
+             2);
+
     // An empty class is no error: serial 0, no call number.
     ed.beginAdd();
     ed.record.insert(s("分类号"), s("   "));
