@@ -48,6 +48,10 @@ QString exportFileName(const QString &chosen, const QString &kind)
     const QString dotExt = QLatin1Char('.') + info.extension;
     if (chosen.endsWith(dotExt, Qt::CaseInsensitive))
         return chosen;
+    // The Excel list is written as .xlsx: a name typed with the old ".xls"
+    // takes the new extension instead of gaining a second one.
+    if (info.extension == QLatin1String("xlsx") && chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return chosen + QLatin1Char('x');
     return chosen + dotExt;
 }
 

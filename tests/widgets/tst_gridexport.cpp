@@ -90,6 +90,8 @@ void TestGridExport::defaultNamesAndExtensions_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("xls") << QStringLiteral("xls") << QStringLiteral("导出图书借阅信息为Excel文件(2024-03-01)")
                          << QStringLiteral("/t/a") << QStringLiteral("/t/a.xlsx");
+    QTest::newRow("old xls name becomes xlsx") << QStringLiteral("xls") << QStringLiteral("导出图书借阅信息为Excel文件(2024-03-01)")
+                                                << QStringLiteral("/t/名单.xls") << QStringLiteral("/t/名单.xlsx");
     QTest::newRow("xls upper case kept") << QStringLiteral("xls") << QStringLiteral("导出图书借阅信息为Excel文件(2024-03-01)")
                                          << QStringLiteral("/t/A.XLSX") << QStringLiteral("/t/A.XLSX");
     QTest::newRow("rtf") << QStringLiteral("rtf") << QStringLiteral("导出图书借阅信息为Word文件(2024-03-01)")
