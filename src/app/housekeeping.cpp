@@ -160,21 +160,23 @@ int expireReservations(Database &db, const QDate &serverDate)
     Transaction tx(db);
     std::vector<Row> rows;
     {
-        // Reservations expired at an earlier start need nothing more.
-        QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and (状态 is null or 状态<>?) order by id"),
-                              {cutoff, Status::Reservation::Void}, "ExpireReservations");
+        // Only reservations still waiting lapse: expired ones need nothing
+        // more, and a fulfilled one ("生效") keeps its status.
+        QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and (状态 is null or 状态=?) order by id"),
+                              {cutoff, Status::Reservation::Valid}, "ExpireReservations");
         while (q.next())
             rows.push_back({q.value(0), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString()});
     }
     const QString valid = Status::Reservation::Valid;
-    const QVariantList shelfBinds{Status::Copy::OnShelf, Status::Copy::Reserved};
+    // The copy goes back on the shelf only while no other reservation that
+    // is still in time holds it.
+    const QString stillHeld = QStringLiteral(" and not exists (select 1 from 预定记录 where 书籍编号=? and 类型=? and 状态=? and 预定日期>=?)");
     for (const Row &r : rows) {
+        const QVariantList binds{Status::Copy::OnShelf, r.itemNum, Status::Copy::Reserved, r.itemNum, r.kind, valid, cutoff};
         if (r.kind == QStringLiteral("图书") && r.status == valid)
-            db.exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=? and 状态=?"), {shelfBinds[0], r.itemNum, shelfBinds[1]},
-                    "ExpireReservations");
+            db.exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=? and 状态=?") + stillHeld, binds, "ExpireReservations");
         else if (r.kind == QStringLiteral("期刊") && r.status == valid)
-            db.exec(QStringLiteral("update 期刊资料 set 状态=? where 期刊编号=? and 状态=?"), {shelfBinds[0], r.itemNum, shelfBinds[1]},
-                    "ExpireReservations");
+            db.exec(QStringLiteral("update 期刊资料 set 状态=? where 期刊编号=? and 状态=?") + stillHeld, binds, "ExpireReservations");
         db.exec(QStringLiteral("update 预定记录 set 状态=? where id=?"), {Status::Reservation::Void, r.id}, "ExpireReservations");
     }
     tx.commit();

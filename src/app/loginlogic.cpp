@@ -22,7 +22,8 @@ LoginLogic::Startup LoginLogic::runStartup(const QDate &today, const ProgressFn 
     s.defaultPassword = defaultPasswordActive();
     expireReaders(db, today);
     fillDistinctList(*m_hub.db(), s.userNames, QStringLiteral("用户管理"), QStringLiteral("用户名"));
-    expireReservations(db, serverDate(db).date());
+    // Every sweep works on the desk's date, whatever the server's time zone.
+    expireReservations(db, today);
     armOverdueWarnings(m_hub);
     return s;
 }

@@ -308,6 +308,10 @@ void TestHousekeeping::expireReservations()
     db.exec(res, {QStringLiteral("00014"), QStringLiteral("图书"), server.addDays(-9), QStringLiteral("有效"), QStringLiteral("lent")});
     db.exec(res, {QStringLiteral("00015"), QStringLiteral("图书"), server.addDays(-9), QStringLiteral("生效"), QStringLiteral("fulfilled")});
     db.exec(res, {QStringLiteral("M01"), QStringLiteral("期刊"), server.addDays(-5), QStringLiteral("有效"), QStringLiteral("magazine")});
+    // One copy, two readers: the old reservation lapses, the recent one still holds the copy.
+    db.exec(book, {QStringLiteral("00016"), QStringLiteral("预定")});
+    db.exec(res, {QStringLiteral("00016"), QStringLiteral("图书"), server.addDays(-6), QStringLiteral("有效"), QStringLiteral("old")});
+    db.exec(res, {QStringLiteral("00016"), QStringLiteral("图书"), server.addDays(-1), QStringLiteral("有效"), QStringLiteral("recent")});
 
     QCOMPARE(qandor::expireReservations(db, server), 4);
     const QString bookStatus = QStringLiteral("select 状态 from 图书资料 where 图书编号=?");
@@ -319,9 +323,12 @@ void TestHousekeeping::expireReservations()
     QCOMPARE(value(db, bookStatus, {QStringLiteral("00014")}), QStringLiteral("借出")); // only a reserved copy goes back
     QCOMPARE(value(db, resStatus, {QStringLiteral("lent")}), QStringLiteral("失效"));
     QCOMPARE(value(db, bookStatus, {QStringLiteral("00015")}), QStringLiteral("预定")); // fulfilled reservation: copy untouched
-    QCOMPARE(value(db, resStatus, {QStringLiteral("fulfilled")}), QStringLiteral("失效"));
+    QCOMPARE(value(db, resStatus, {QStringLiteral("fulfilled")}), QStringLiteral("生效")); // a fulfilled one stays so
     QCOMPARE(value(db, QStringLiteral("select 状态 from 期刊资料")), QStringLiteral("在馆"));
     QCOMPARE(value(db, resStatus, {QStringLiteral("magazine")}), QStringLiteral("失效"));
+    QCOMPARE(value(db, resStatus, {QStringLiteral("old")}), QStringLiteral("失效"));
+    QCOMPARE(value(db, resStatus, {QStringLiteral("recent")}), QStringLiteral("有效"));
+    QCOMPARE(value(db, bookStatus, {QStringLiteral("00016")}), QStringLiteral("预定"));
 
     const QStringList before = snapshot(db);
     qandor::expireReservations(db, server);
