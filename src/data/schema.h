@@ -38,7 +38,7 @@ void dropIndexes(Database &db);
 // Creates `table` from a column spec "name*type|name*type|..." (the first
 // column is the primary key) unless it exists. True when it was created.
 bool createTableIfMissing(Database &db, const QString &table, const QString &columnSpec);
-// Adds the spec's columns the table lacks. True when any was added.
+// Adds the columns of `columnSpec` that the table lacks. True when any was added.
 bool addMissingColumns(Database &db, const QString &table, const QString &columnSpec);
 // Splits a column spec into (name, type) pairs; items trimmed, empty items skipped.
 QList<std::pair<QString, QString>> parseColumnSpec(const QString &spec);
