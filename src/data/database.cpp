@@ -83,7 +83,8 @@ std::unique_ptr<Database> Database::openFile(const QString &path, QString *error
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // The same wait as setLockTimeout() below, already for the pragmas that open the file.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(DefaultLockTimeoutMs));
         if (!db.open()) {
             if (error)
                 *error = errorText(db.lastError());
