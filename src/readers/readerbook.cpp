@@ -264,7 +264,8 @@ bool ReaderBook::remove(const Reader *r)
     }
     if (!m_messages.ask(QStringLiteral("是否确定要删除当前选中的读者编号为:[") + r->number + QStringLiteral("]的读者信息?"),QuestionKind::YesNo))
         return false;
-    return ReaderRows::removeOne(m_db, m_messages, QStringLiteral("delete from 读者资料 where ID=?"), {r->id}, "ReaderBook::remove",
+    return ReaderRows::removeOne(m_db, m_messages, QStringLiteral("update 读者资料 set 编号=编号 where ID=?"),
+                                 QStringLiteral("delete from 读者资料 where ID=?"), {r->id}, "ReaderBook::remove",
                                  QStringLiteral("当前读者信息已被其他操作员删除!"), [&](Database &db) {
                                      const int open = ReaderRows::openLoans(db, QStringLiteral("读者编号"), r->number,
                                                                             "ReaderBook::remove");

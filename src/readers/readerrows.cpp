@@ -13,11 +13,15 @@ int openLoans(Database &db, const QString &column, const QVariant &value, const 
               .toInt();
 }
 
-bool removeOne(Database &db, MessageSink &messages, const QString &deleteSql, const QVariantList &values, const char *where,
-               const QString &goneMessage, const std::function<bool(Database &)> &allowed)
+bool removeOne(Database &db, MessageSink &messages, const QString &claimSql, const QString &deleteSql, const QVariantList &values,
+               const char *where, const QString &goneMessage, const std::function<bool(Database &)> &allowed)
 {
     try {
         Transaction tx(db);
+        if (db.execAffected(claimSql, values, where) != 1) {
+            messages.show(goneMessage, MessageKind::Warning);
+            return false;
+        }
         if (!allowed(db))
             return false;
         if (db.execAffected(deleteSql, values, where) != 1) {

@@ -161,7 +161,8 @@ bool ReaderTypeBook::remove(const ReaderType *t)
     if (!m_messages.ask(QStringLiteral("是否确定要删除当前选中的类型名称为:[") + t->name + QStringLiteral("]的读者类型数据?"),QuestionKind::YesNo))
         return false;
     return ReaderRows::removeOne(
-        m_db, m_messages, QStringLiteral("delete from 读者类型 where ID=? and 类型名称=?"), {t->id, t->name}, "ReaderTypeBook::remove",
+        m_db, m_messages, QStringLiteral("update 读者类型 set 类型名称=类型名称 where ID=? and 类型名称=?"),
+        QStringLiteral("delete from 读者类型 where ID=? and 类型名称=?"), {t->id, t->name}, "ReaderTypeBook::remove",
         QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), [&](Database &db) {
             const int readers = db.scalar(QStringLiteral("select count(*) from 读者资料 where 类型=?"), {t->name},
                                           "ReaderTypeBook::remove").toInt();

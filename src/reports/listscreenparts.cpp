@@ -9,14 +9,39 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace qandor {
 
-int DataGridColumns::columnCount() const { return int(m_grid->columnList().size()); }
-QString DataGridColumns::caption(int column) const { return m_grid->columnList().at(column).caption; }
-bool DataGridColumns::isVisible(int column) const { return m_grid->columnList().at(column).visible; }
-void DataGridColumns::setVisible(int column, bool visible) { m_grid->setColumnVisible(column, visible); }
-void DataGridColumns::move(int from, int to) { m_grid->moveColumn(from, to); }
-int DataGridColumns::frozenCount() const { return m_grid->frozenColumns(); }
+DataGridColumns::DataGridColumns(DataGrid *grid) : m_grid(grid)
+{
+    mapColumns();
+}
+
+void DataGridColumns::mapColumns()
+{
+    m_gridIndex.clear();
+    const QString key = m_grid->keyField().section(QLatin1Char('.'), -1).trimmed();
+    const auto list = m_grid->columnList();
+    for (int i = 0; i < list.size(); ++i)
+        if (key.isEmpty() || list.at(i).field.compare(key, Qt::CaseInsensitive) != 0)
+            m_gridIndex << i;
+}
+
+int DataGridColumns::columnCount() const { return int(m_gridIndex.size()); }
+QString DataGridColumns::caption(int column) const { return m_grid->columnList().at(m_gridIndex.at(column)).caption; }
+bool DataGridColumns::isVisible(int column) const { return m_grid->columnList().at(m_gridIndex.at(column)).visible; }
+void DataGridColumns::setVisible(int column, bool visible) { m_grid->setColumnVisible(m_gridIndex.at(column), visible); }
+void DataGridColumns::move(int from, int to)
+{
+    m_grid->moveColumn(m_gridIndex.at(from), m_gridIndex.at(to));
+    mapColumns();
+}
+int DataGridColumns::frozenCount() const
+{
+    // A hidden key among the frozen columns is not the chooser's to count.
+    return int(std::count_if(m_gridIndex.cbegin(), m_gridIndex.cend(), [this](int i) { return i < m_grid->frozenColumns(); }));
+}
 
 QToolButton *makeToolButton(QWidget *parent, const char *objectName, const QString &text, QStyle::StandardPixmap icon)
 {

@@ -20,9 +20,11 @@ class PagedList;
 // search that keeps the filter when nothing new was asked for.
 
 // The data grid as the column chooser sees it.
+// The grid's key column (its ID) is left out: the lists find the record of
+// a row by that field's name, and the operator never needs to see it.
 class DataGridColumns final : public GridColumns {
 public:
-    explicit DataGridColumns(DataGrid *grid) : m_grid(grid) {}
+    explicit DataGridColumns(DataGrid *grid);
     int columnCount() const override;
     QString caption(int column) const override;
     bool isVisible(int column) const override;
@@ -32,6 +34,8 @@ public:
 
 private:
     DataGrid *m_grid;
+    QList<int> m_gridIndex; // chooser position -> grid position
+    void mapColumns();
 };
 
 // A tool bar button: caption under a 32-pixel icon.

@@ -3,11 +3,15 @@
 #include "readers/readereditordialog.h"
 #include "readers/readermanagerscreen.h"
 #include "readers/photocapturedialog.h"
+#include "reports/columnchooserdialog.h"
+#include "reports/listscreenparts.h"
 #include "support/testdb.h"
 #include "widgets/datagrid.h"
 #include "widgets/pictures.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace qandor;
 using namespace qandor::test;
@@ -61,6 +65,7 @@ private slots:
     void managerListsFiltersAndDeletes();
     void deleteRefusedByOpenLoans_data();
     void deleteRefusedByOpenLoans();
+    void deleteWaitsForALendInProgress();
     void cameraWithoutDevice();
 };
 
@@ -408,6 +413,24 @@ void TestReaders::managerListsFiltersAndDeletes()
     QCOMPARE(m.grid()->model()->rowCount(), 2);
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号='0003'"_qs).toInt(), 0);
 
+    // Reordered columns still act on the reader of the chosen row: the key
+    // is found by its name, and the chooser never offers it.
+    {
+        DataGridColumns columns(m.grid());
+        ColumnChoice choice(columns);
+        for (const auto &item : choice.items())
+            QVERIFY(item.caption != u"ID"_qs);
+        choice.moveRow(1, int(choice.items().size()) - 1); // 编号 to the far right
+        choice.moveRow(2, 0);
+        QVERIFY(choice.apply());
+    }
+    const int numberColumn = m.grid()->model()->columnCount() - 2; // the hidden ID stays last
+    for (int r = 0; r < m.grid()->model()->rowCount(); ++r) {
+        const QString number = m.grid()->model()->text(r, numberColumn);
+        m.grid()->view()->setCurrentIndex(m.grid()->model()->index(r, 0));
+        QCOMPARE(m.currentId(), t.db().scalar(u"select ID from 读者资料 where 编号=?"_qs, {number}).toLongLong());
+    }
+
     // Look-up mode hides the writing commands.
     m.setLookupMode(true);
     for (const char *n : {"AddButton", "EditButton", "DelButton"})
@@ -441,6 +464,51 @@ void TestReaders::deleteRefusedByOpenLoans()
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), deleted ? 0 : 1);
     if (!deleted)
         QCOMPARE(t.sink.lastText(), u"读者["_qs + r.number + u"]还有1册图书期刊未归还，不能删除！"_qs);
+}
+
+void TestReaders::deleteWaitsForALendInProgress()
+{
+    // A second desk lends to the reader (reader row claimed, loan written,
+    // not yet committed) while this desk deletes the reader: the delete
+    // waits for the lend and then refuses, never leaving a loan without
+    // its reader.
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = f.book.newReader();
+    r.name = u"甲"_qs;
+    r.type = u"学生"_qs;
+    QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
+
+    std::atomic<int> step{0};
+    QString deskError;
+    std::thread desk([&] {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            deskError = u"no second connection"_qs;
+            step = 1;
+            return;
+        }
+        try {
+            Transaction tx(*db);
+            db->execAffected(u"update 读者资料 set 编号=编号 where ID=?"_qs, {r.id});
+            db->exec(u"insert into 图书借阅信息 (状态,读者编号) values ('未还',?)"_qs, {r.number});
+            step = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            tx.commit();
+        } catch (const DbError &e) {
+            deskError = e.details();
+            step = 1;
+        }
+    });
+    while (step == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    t.sink.clear();
+    const bool deleted = f.book.remove(&r);
+    desk.join();
+    QVERIFY2(deskError.isEmpty(), qPrintable(deskError));
+    QVERIFY(!deleted);
+    QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), 1);
+    QCOMPARE(t.sink.lastText(), u"读者["_qs + r.number + u"]还有1册图书期刊未归还，不能删除！"_qs);
 }
 
 void TestReaders::cameraWithoutDevice()
