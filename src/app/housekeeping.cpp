@@ -63,8 +63,9 @@ QString withoutDashes(const QString &s)
 
 } // namespace
 
-void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
+QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
 {
+    QStringList report;
     const bool isbnConverted = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"));
     Transaction tx(db);
 
@@ -102,10 +103,6 @@ void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
                               QStringLiteral("id*int identity(1,1)|读者编号*nvarchar(50) NULL|读者姓名*nvarchar(50) NULL|"
                                              "书籍编号*nvarchar(50) NULL|书籍名称*nvarchar(50) NULL|类型*nvarchar(50) NULL|"
                                              "预定日期*datetime NULL|状态*nvarchar(50) NULL"));
-    // 13: the one-time conversion of every ISBN
-    if (!isbnConverted)
-        convertRows(db, readIdText(db, QStringLiteral("select id,标准ISBN from 图书资料 order by id")),
-                    QStringLiteral("update 图书资料 set ISBN=? where id=?"), isbnTo13, true, progress);
     // 14-17
     Schema::addMissingColumns(db, QStringLiteral("读者类型"), QStringLiteral("包租*bit default ") + F + QStringLiteral("|包租金*money default 0|包租量*int default 0"));
     Schema::createTableIfMissing(db, QStringLiteral("包租充值"),
@@ -117,14 +114,117 @@ void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress)
     Schema::addMissingColumns(db, QStringLiteral("读者资料"),
                            QStringLiteral("当前包租量*int default 0|当前可用量*int default 0|当前已用量*int default 0|包租*bit default ") + F);
     Schema::addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("包租充值*bit default ") + T + QStringLiteral("|读者包租充值查询*bit default ") + T);
+    // The top-up log takes the reader's name and type and the operator's
+    // name as they are in their own tables.
+    for (const char *c : {"姓名", "读者类型", "操作员"})
+        Schema::widenTextColumn(db, QStringLiteral("包租充值"), QString::fromUtf8(c), 50);
     // The look-up indexes of the desk and the lists, built once for an
-    // older database.
-    Schema::createMissingIndexes(db);
+    // older database; unique ones blocked by repeated numbers are tried again.
+    QStringList repeats;
+    Schema::createMissingIndexes(db, &repeats);
+    for (const QString &r : std::as_const(repeats))
+        report << r + QStringLiteral("。这些编号应当唯一，请修改重复的编号，下次启动时将自动建立唯一索引。");
+    if (!db.dialect().isServer())
+        report << normaliseTextDates(db);
     tx.commit();
 
-    // Remembered only once the conversion is in the database.
-    if (!isbnConverted)
+    // 13: the one-time conversion of every ISBN, outside the start-up
+    // transaction and in batches: a large catalogue is never locked whole.
+    if (!isbnConverted) {
+        // Only rows whose ISBN is not yet the one derived are written.
+        std::vector<IdText> rows;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("select id,标准ISBN,ISBN from 图书资料 order by id"), {}, "UpgradeDatabase");
+            while (q.next()) {
+                const QString derived = isbnTo13(q.value(1).toString());
+                if (derived != q.value(2).toString())
+                    rows.push_back({q.value(0), derived});
+            }
+        }
+        const size_t batch = 2000;
+        for (size_t from = 0; from < rows.size(); from += batch) {
+            const std::vector<IdText> part(rows.begin() + qsizetype(from), rows.begin() + qsizetype(std::min(rows.size(), from + batch)));
+            Transaction step(db);
+            convertRows(db, part, QStringLiteral("update 图书资料 set ISBN=? where id=?"), [](const QString &v) { return v; }, false,
+                        progress ? ProgressFn([&](int done, int, const QString &caption) {
+                            return progress(int(from) + done, int(rows.size()), caption);
+                        })
+                                 : ProgressFn());
+            step.commit();
+        }
+        // Remembered only once the conversion is in the database.
         ini.writeBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"), true);
+    }
+    return report;
+}
+
+QStringList normaliseTextDates(Database &db)
+{
+    QStringList report;
+    int rewritten = 0;
+    QStringList unreadable;
+    const QStringList forms{QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d"),
+                            QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy-M-d H:m"),
+                            QStringLiteral("yyyy/M/d H:m"), QStringLiteral("yyyyMMdd")};
+    QSet<QString> present;
+    for (const QString &t : db.tables())
+        present.insert(t.toLower());
+    for (const Schema::TableDef &def : Schema::tables()) {
+        const QString table = QString::fromUtf8(def.name);
+        if (!def.columns || !present.contains(table.toLower()))
+            continue;
+        const auto columns = Schema::parseColumnSpec(QString::fromUtf8(def.columns));
+        const QString key = columns.isEmpty() ? QString() : columns.first().first;
+        QSet<QString> have; // an older database may lack some columns
+        for (const QString &c : db.columns(table))
+            have.insert(c.toLower());
+        for (const auto &[column, type] : columns) {
+            if (!type.trimmed().toLower().startsWith(QStringLiteral("datetime")) || !have.contains(column.toLower()))
+                continue;
+            // Text in the ISO form (with or without the time) is what every
+            // desk writes; anything else is looked at.
+            QSqlQuery q = db.exec(QStringLiteral("select ") + key + QLatin1Char(',') + column + QStringLiteral(" from ") + table
+                                      + QStringLiteral(" where typeof(") + column + QStringLiteral(")='text' and not (") + column
+                                      + QStringLiteral(" glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')"),
+                                  {}, "NormaliseTextDates");
+            std::vector<std::pair<QVariant, QString>> rows;
+            while (q.next())
+                rows.emplace_back(q.value(0), q.value(1).toString());
+            q.finish();
+            for (const auto &[id, text] : rows) {
+                const QString t = text.trimmed();
+                QDateTime when;
+                for (const QString &f : forms) {
+                    when = QDateTime::fromString(t, f);
+                    if (when.isValid())
+                        break;
+                }
+                if (t.isEmpty()) {
+                    db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=NULL where ") + key
+                                + QStringLiteral("=?"),
+                            {id}, "NormaliseTextDates");
+                    continue;
+                }
+                if (!when.isValid()) {
+                    unreadable << table + QLatin1Char('.') + column + QStringLiteral("=“") + t + QStringLiteral("”");
+                    continue;
+                }
+                const QString iso = when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                                               : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=? where ") + key
+                            + QStringLiteral("=?"),
+                        {iso, id}, "NormaliseTextDates");
+                ++rewritten;
+            }
+        }
+    }
+    if (rewritten > 0)
+        report << QStringLiteral("已将") + QString::number(rewritten) + QStringLiteral("个非标准格式的日期改写为“年-月-日”格式。");
+    if (!unreadable.isEmpty())
+        report << QStringLiteral("以下日期无法识别，请手工修改：") + unreadable.mid(0, 10).join(QStringLiteral("，"))
+                + (unreadable.size() > 10 ? QStringLiteral("……（共") + QString::number(unreadable.size()) + QStringLiteral("个）")
+                                          : QString());
+    return report;
 }
 
 int expireReaders(Database &db, const QDate &today)

@@ -17,10 +17,21 @@ using ProgressFn = std::function<bool(int done, int total, const QString &captio
 inline const QString UpgradeCaption = QStringLiteral("正在升级数据库，请稍后......");
 
 // Brings an older database up to the current schema and converts the ISBN
-// and ISSN columns; safe to run on every start. All of it is one
-// transaction; the one-time ISBN conversion is remembered in set.ini
-// (UPDATE/ISBN) after the commit. Throws DbError.
-void upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress = {});
+// and ISSN columns; safe to run on every start. The schema steps are one
+// transaction. The one-time rewrite of every ISBN runs after it in batches
+// of its own (other desks are never held up by it for long; rows that
+// would not change are not written) and is remembered in set.ini
+// (UPDATE/ISBN) once complete. On the file kind, dates written as text in
+// another form ("2024-3-1", by outside programs) are rewritten as
+// yyyy-MM-dd. Returns what the operator should be told: repeated numbers
+// that keep a unique index from being built, dates rewritten or not
+// readable. Throws DbError.
+QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progress = {});
+
+// The file kind: every date column whose text is not yyyy-MM-dd[...] but can
+// be read as a date ("2024-3-1", "2024/03/01 8:30") rewritten as ISO text.
+// Returns the lines to report (rewritten counts, unreadable values).
+QStringList normaliseTextDates(Database &db);
 
 // Expires reader cards whose term ended on or before `today` and prepaid
 // readers with nothing left, then the open top-ups of expired prepaid

@@ -17,7 +17,7 @@ LoginLogic::Startup LoginLogic::runStartup(const QDate &today, const ProgressFn 
 {
     Database &db = *m_hub.db();
     Startup s;
-    upgradeDatabase(*m_hub.db(), m_hub.ini, progress);
+    s.warnings = upgradeDatabase(*m_hub.db(), m_hub.ini, progress);
     loadSysParameter(db, m_hub.sysParams);
     s.defaultPassword = defaultPasswordActive();
     expireReaders(db, today);

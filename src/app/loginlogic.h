@@ -18,6 +18,7 @@ public:
     struct Startup {
         bool defaultPassword = false; // show the hint and fill 超级用户/52617 in
         QStringList userNames;
+        QStringList warnings; // what the upgrade found for the operator to mend
     };
     // Upgrade, parameters, hint, reader sweep, user list, reservation sweep,
     // overdue warnings, in this order. Throws DbError (and IniError).

@@ -8,7 +8,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,10 +52,11 @@ LoginWindow::LoginWindow(Hub &hub, QWidget *parent) : QDialog(parent), m_hub(hub
     m_buttons->setObjectName(QStringLiteral("RzDialogButtons1"));
     m_buttons->addButton(QStringLiteral("登录"), QDialogButtonBox::AcceptRole);
     m_buttons->addButton(QStringLiteral("退出"), QDialogButtonBox::RejectRole);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (tryLogin())
-            emit loggedIn();
-    });
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &LoginWindow::loginPressed);
+    // Enter logs in from either box; the name list never keeps what was typed.
+    m_userNameList->setInsertPolicy(QComboBox::NoInsert);
+    m_userNameList->lineEdit()->installEventFilter(this);
+    m_pasEdit->installEventFilter(this);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *grid = new QGridLayout;
@@ -73,6 +76,8 @@ void LoginWindow::prepare()
     if (!m_hub.db())
         return;
     const LoginLogic::Startup s = m_logic.runStartup(QDate::currentDate(), m_progress);
+    if (!s.warnings.isEmpty())
+        m_hub.messages().show(s.warnings.join(QLatin1Char('\n')), MessageKind::Warning);
     m_hint->setVisible(s.defaultPassword);
     m_userNameList->clear();
     m_userNameList->addItems(s.userNames);
@@ -85,6 +90,24 @@ void LoginWindow::prepare()
     m_userNameList->setFocus();
     if (m_userNameList->lineEdit())
         m_userNameList->lineEdit()->selectAll();
+}
+
+void LoginWindow::loginPressed()
+{
+    if (tryLogin())
+        emit loggedIn();
+}
+
+bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_pasEdit || watched == m_userNameList->lineEdit())) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_userNameList->view()->isVisible()) {
+            loginPressed();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool LoginWindow::tryLogin()

@@ -39,7 +39,13 @@ public:
 signals:
     void loggedIn();
 
+protected:
+    // Enter in the name or password box logs in at once.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void loginPressed();
+
     Hub &m_hub;
     LoginLogic m_logic;
     ProgressFn m_progress;

@@ -56,6 +56,8 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // A connection the server dropped is opened again at the next failing key.
+    app.setDatabase(hub.db());
     hub.exitBackup = [&hub] { backupOnExit(hub); };
     // Every editor with a photo or cover box reaches the camera screen.
     ensureCameraRegistered();

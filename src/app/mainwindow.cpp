@@ -7,6 +7,9 @@
 #include "app/operatoraccountsdialog.h"
 #include "reports/recordlists.h"
 
+#include <QApplication>
+#include <QChildEvent>
+#include <QTimer>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -611,8 +614,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
         } catch (...) {
         }
     }
+    // The operator's size and place for the next start at this desk.
+    try {
+        m_hub.ini.writeString(QStringLiteral("DESK"), QStringLiteral("MAINWINDOW"), QString::fromLatin1(saveGeometry().toBase64()));
+    } catch (const IniError &) {
+    }
     event->accept();
     emit finished(m_exitCode);
+}
+
+void MainWindow::childEvent(QChildEvent *event)
+{
+    if (event->added())
+        if (auto *dialog = qobject_cast<QDialog *>(event->child()))
+            dialog->installEventFilter(this);
+    QMainWindow::childEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !QApplication::activeWindow() && !QApplication::activeModalWidget()) {
+                raise();
+                activateWindow();
+            }
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 int MainWindow::execModal()
@@ -620,7 +649,18 @@ int MainWindow::execModal()
     QEventLoop loop;
     connect(this, &MainWindow::finished, &loop, &QEventLoop::exit);
     setWindowModality(Qt::ApplicationModal);
-    showMaximized();
+    // Opened as the operator left it at this desk, else filling the screen.
+    QByteArray geometry;
+    try {
+        const QString saved = m_hub.ini.readString(QStringLiteral("DESK"), QStringLiteral("MAINWINDOW"));
+        if (saved != QStringLiteral("NULL"))
+            geometry = QByteArray::fromBase64(saved.trimmed().toLatin1());
+    } catch (const IniError &) {
+    }
+    if (!geometry.isEmpty() && restoreGeometry(geometry))
+        show();
+    else
+        showMaximized();
     return loop.exec();
 }
 

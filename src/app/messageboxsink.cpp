@@ -1,6 +1,7 @@
 #include "app/messageboxsink.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,6 +9,15 @@ namespace qandor {
 
 namespace {
 const QString Caption = QStringLiteral("系统提示");
+
+// Wide enough for its caption and a sentence: Qt sizes the box to the
+// text alone, which cuts "系统提示" in the title bar.
+void widen(QMessageBox &box)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(320, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 // The screens' message texts use "\r" as a line break.
 QString lines(const QString &text)
@@ -34,6 +44,7 @@ void MessageBoxSink::show(const QString &text, MessageKind kind)
     }
     QMessageBox box(icon, Caption, lines(text), QMessageBox::Ok, m_parent ? m_parent : QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    widen(box);
     box.exec();
 }
 
@@ -41,6 +52,7 @@ bool MessageBoxSink::ask(const QString &text, QuestionKind kind)
 {
     QMessageBox box(QMessageBox::Question, Caption, lines(text), QMessageBox::NoButton,
                     m_parent ? m_parent : QApplication::activeWindow());
+    widen(box);
     switch (kind) {
     case QuestionKind::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -63,6 +75,7 @@ void MessageBoxSink::showError(const QString &text, const QString &details)
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     if (!details.isEmpty())
         box.setDetailedText(details);
+    widen(box);
     box.exec();
 }
 

@@ -133,8 +133,12 @@ void BookEditorDialog::Book_TypeIndexExit()
     if (m_closing)
         return;
     pull();
-    m_logic.seqNoLeft(m_typeIndex->text());
+    const bool ok = m_logic.seqNoLeft(m_typeIndex->text());
     push();
+    if (!ok) {
+        m_typeIndex->setFocus();
+        m_typeIndex->selectAll();
+    }
 }
 
 void BookEditorDialog::readGenerator()

@@ -64,6 +64,7 @@ bool BookEditorLogic::beginAdd()
 {
     const bool numbered = ItemEditorLogic::beginAdd();
     record.insert(QStringLiteral("批次"), m_today.toString(QStringLiteral("yyyyMM")));
+    m_serialAutomatic = false;
     return numbered;
 }
 
@@ -73,6 +74,8 @@ bool BookEditorLogic::beginEdit(qint64 id)
         return false;
     EditStartClassNo = EditorRecords::text(record, ClassCol);
     EditStartSeqNo = record.value(SeqCol).toInt();
+    EditStartCallNo = EditorRecords::text(record, CallCol);
+    m_serialAutomatic = false;
     return true;
 }
 
@@ -82,6 +85,7 @@ void BookEditorLogic::computeCallNumber()
     if (cls.isEmpty()) {
         record.insert(SeqCol, 0);
         record.insert(CallCol, QString());
+        m_serialAutomatic = false;
         return;
     }
     int serial = 0;
@@ -95,24 +99,46 @@ void BookEditorLogic::computeCallNumber()
     }
     record.insert(SeqCol, serial);
     record.insert(CallCol, call);
+    m_serialAutomatic = true;
 }
 
 void BookEditorLogic::classNoLeft()
 {
     const QString cls = EditorRecords::text(record, ClassCol).trimmed();
-    if (m_addMode || cls.isEmpty() || cls != EditStartClassNo) {
+    if (m_addMode || cls.isEmpty() || cls != EditStartClassNo.trimmed()) {
         computeCallNumber();
         return;
     }
+    // Back to the class the copy had: its own serial and call number.
     record.insert(SeqCol, EditStartSeqNo);
+    record.insert(CallCol, EditStartCallNo);
+    m_serialAutomatic = false;
 }
 
-void BookEditorLogic::seqNoLeft(const QString &seqText)
+bool BookEditorLogic::seqNoLeft(const QString &seqText)
 {
     const QString seq = seqText.trimmed();
-    record.insert(SeqCol, seq.toInt());
     const QString cls = EditorRecords::text(record, ClassCol).trimmed();
-    record.insert(CallCol, cls.isEmpty() ? QString() : QString(cls + QLatin1Char('/') + seq));
+    if (cls.isEmpty() && seq.isEmpty()) {
+        record.insert(SeqCol, 0);
+        record.insert(CallCol, QString());
+        m_serialAutomatic = false;
+        return true;
+    }
+    bool ok = false;
+    const int serial = seq.toInt(&ok);
+    bool digitsOnly = !seq.isEmpty();
+    for (const QChar c : seq)
+        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!ok || !digitsOnly || serial <= 0) {
+        m_messages.show(QStringLiteral("种次号必须是正整数，请重新输入！"), MessageKind::Warning);
+        return false;
+    }
+    if (serial != record.value(SeqCol).toInt())
+        m_serialAutomatic = false;
+    record.insert(SeqCol, serial);
+    record.insert(CallCol, cls.isEmpty() ? QString() : QString(cls + QLatin1Char('/') + QString::number(serial)));
+    return true;
 }
 
 bool BookEditorLogic::confirmIsbn()
@@ -192,6 +218,78 @@ void BookEditorLogic::completeRecord()
     // number, so an edited ISBN is found under its new number only.
     const QString stdIsbn = EditorRecords::text(record, StdIsbnCol).trimmed();
     record.insert(QStringLiteral("ISBN"), stdIsbn.isEmpty() ? QString() : isbnTo13(QString(stdIsbn).remove(QLatin1Char(' '))));
+    // A save that came before the class rule ran (a key that saves without
+    // leaving the box): the call number is made now.
+    const QString cls = EditorRecords::text(record, ClassCol);
+    const QString call = EditorRecords::text(record, CallCol);
+    if (cls.isEmpty()) {
+        record.insert(SeqCol, 0);
+        record.insert(CallCol, QString());
+    } else if (record.value(SeqCol).toInt() <= 0 || !call.startsWith(cls + QLatin1Char('/'))) {
+        if (!m_addMode && cls == EditStartClassNo.trimmed() && EditStartSeqNo > 0) {
+            record.insert(SeqCol, EditStartSeqNo);
+            record.insert(CallCol, EditStartCallNo);
+        } else {
+            computeCallNumber();
+        }
+    }
+}
+
+bool BookEditorLogic::confirmBeforeWrite()
+{
+    m_serialMoved.clear();
+    const QString call = EditorRecords::text(record, CallCol);
+    if (m_serialAutomatic || call.isEmpty())
+        return true;
+    try {
+        QSqlQuery q = m_db.exec(QStringLiteral("select 图书名称 from 图书资料 where 索书号=? and ID<>? and not (图书名称=? and "
+                                               "coalesce(标准ISBN,'')=?)")
+                                    + m_db.dialect().limit(1),
+                                {call, m_addMode ? qint64(-1) : m_editId, EditorRecords::text(record, TitleCol),
+                                 EditorRecords::text(record, StdIsbnCol)},
+                                "BookEditor::checkCallNumber");
+        if (!q.next())
+            return true;
+        return m_messages.ask(QStringLiteral("索书号[") + call + QStringLiteral("]已被图书《") + q.value(0).toString()
+                                  + QStringLiteral("》使用，是否仍然保存？"),
+                              QuestionKind::YesNo);
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+}
+
+void BookEditorLogic::settleWithinWrite(Database &db, QList<EditorRecord> &rows)
+{
+    if (!m_serialAutomatic)
+        return;
+    const QString cls = EditorRecords::text(record, ClassCol);
+    if (cls.isEmpty())
+        return;
+    // One class at a time across desks: the serial read below stays free
+    // until this transaction ends.
+    db.lockKey(QStringLiteral("种次号/") + cls, "BookEditor::serial");
+    int serial = 0;
+    QString call;
+    makeCallNumber(db, cls, EditorRecords::text(record, TitleCol), serial, call, EditorRecords::text(record, StdIsbnCol));
+    const int before = record.value(SeqCol).toInt();
+    if (serial == before && call == EditorRecords::text(record, CallCol))
+        return;
+    for (EditorRecord &r : rows) {
+        r.insert(SeqCol, serial);
+        r.insert(CallCol, call);
+    }
+    record.insert(SeqCol, serial);
+    record.insert(CallCol, call);
+    m_serialMoved = QStringLiteral("种次号") + QString::number(before) + QStringLiteral("已被其他操作员使用，本书已改为种次号")
+        + QString::number(serial) + QStringLiteral("，索书号[") + call + QStringLiteral("]。");
+}
+
+void BookEditorLogic::afterWrite()
+{
+    if (!m_serialMoved.isEmpty())
+        m_messages.show(m_serialMoved, MessageKind::Information);
+    m_serialMoved.clear();
 }
 
 QList<EditorRecord> BookEditorLogic::rowsToSave()

@@ -23,12 +23,20 @@ public:
 
     QString EditStartClassNo;
     int EditStartSeqNo = 0;
+    QString EditStartCallNo;
     const std::optional<EditorRecord> &previousBook() const { return m_previous; }
 
     // Call number.
     void computeCallNumber();
     void classNoLeft();
-    void seqNoLeft(const QString &seqText);
+    // Leaving the 种次号 box: a positive whole number ("007" is 7), or empty
+    // when there is no class. False (with a message) for anything else;
+    // the record then keeps its serial.
+    bool seqNoLeft(const QString &seqText);
+    // True while the serial is the one the class rule proposed (it is then
+    // taken again at save time, under the class's lock), false when the
+    // operator typed it or it is the stored one of an edited copy.
+    bool serialIsAutomatic() const { return m_serialAutomatic; }
     // Leaving an empty 图书编号 while adding with the rule on.
     void bookNoLeft() { numberLeft(); }
 
@@ -56,11 +64,21 @@ public:
     bool continueAfterSave() { return beginAdd(); }
 
 protected:
-    // ISBN (the 13-digit form) from 标准ISBN when empty.
+    // ISBN (the 13-digit form) from 标准ISBN; the call number when the
+    // class rule has not run for the class shown.
     void completeRecord() override;
+    // A typed serial whose call number belongs to another title is saved
+    // only when the operator agrees.
+    bool confirmBeforeWrite() override;
+    // An automatic serial is taken again under the class's lock, so two
+    // desks never give two titles one call number.
+    void settleWithinWrite(Database &db, QList<EditorRecord> &rows) override;
+    void afterWrite() override;
 
 private:
     QString m_confirmedIsbn;
+    bool m_serialAutomatic = false;
+    QString m_serialMoved; // the note for the operator after the save
 };
 
 } // namespace qandor

@@ -10,14 +10,26 @@ namespace qandor::ClassTreeLogic {
 
 bool loadForChoosing(QTreeWidget *tree, Database &db, MessageSink &messages, const QString &treeFile)
 {
-    if (QFileInfo::exists(treeFile))
-        return loadClassTree(tree, treeFile);
+    // The classes as they are now (another desk may have edited them); the
+    // cache is refreshed from a good load only, and stands in when the
+    // table cannot be read.
     tree->clear();
     TreeTable table(db, messages, TreeTableSpec::bookClasses());
-    if (!TreeTableWidget::loadTree(tree, table))
-        return false;
-    saveCache(tree, db, messages, treeFile);
-    return true;
+    if (TreeTableWidget::loadTree(tree, table)) {
+        saveCache(tree, db, messages, treeFile);
+        return true;
+    }
+    tree->clear();
+    try {
+        // An empty class table is no failure: there is nothing to choose.
+        if (db.scalar(QStringLiteral("select count(*) from 书籍类别"), {}, "ClassTree::loadForChoosing").toInt() == 0) {
+            saveCache(tree, db, messages, treeFile);
+            return true;
+        }
+    } catch (const DbError &) {
+        // The table cannot be read: the cache stands in.
+    }
+    return QFileInfo::exists(treeFile) && loadClassTree(tree, treeFile);
 }
 
 bool saveCache(const QTreeWidget *tree, Database &db, MessageSink &messages, const QString &treeFile)

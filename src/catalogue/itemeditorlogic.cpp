@@ -116,8 +116,9 @@ bool ItemEditorLogic::save()
     }
     completeRecord();
     const QList<EditorRecord> rows = rowsToSave();
-    if (rows.isEmpty() || !writeRows(rows))
+    if (rows.isEmpty() || !confirmBeforeWrite() || !writeRows(rows))
         return false;
+    afterWrite();
     EditorRecord prev;
     for (const QString &c : m_table.previous)
         prev.insert(c, record.value(c));
@@ -125,7 +126,7 @@ bool ItemEditorLogic::save()
     return true;
 }
 
-bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
+bool ItemEditorLogic::writeRows(QList<EditorRecord> rows)
 {
     Database &db = m_db;
     const QStringList &cols = m_table.columns;
@@ -145,7 +146,8 @@ bool ItemEditorLogic::writeRows(const QList<EditorRecord> &rows)
             }
         }
         Transaction tx(db);
-        for (const EditorRecord &r : rows) {
+        settleWithinWrite(db, rows);
+        for (const EditorRecord &r : std::as_const(rows)) {
             QVariantList values;
             for (const QString &c : cols)
                 values << EditorRecords::toDb(c, r.value(c));

@@ -83,6 +83,13 @@ public:
 protected:
     // Completes the record before its rows are made (after the required checks).
     virtual void completeRecord() {}
+    // Checks that may ask the operator, before the write; false: nothing is written.
+    virtual bool confirmBeforeWrite() { return true; }
+    // Inside the write transaction, before the rows are written: values
+    // that must be read and taken under the transaction's locks.
+    virtual void settleWithinWrite(Database &, QList<EditorRecord> &) {}
+    // After a successful commit: what the operator should know about it.
+    virtual void afterWrite() {}
 
     void copyFromRow(const EditorRecord &row, const QStringList &cols);
     std::optional<QString> nextNumber();
@@ -101,7 +108,7 @@ protected:
     std::optional<EditorRecord> m_previous;
 
 private:
-    bool writeRows(const QList<EditorRecord> &rows);
+    bool writeRows(QList<EditorRecord> rows);
 
     const ItemEditorTable &m_table;
     QList<qint64> m_savedIds;

@@ -4,11 +4,25 @@ namespace qandor {
 
 QString PublisherList::searchCondition(const QString &text, const Dialect &dialect, QVariantList &binds)
 {
-    const QStringList keys = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Keywords are parted by any white space: blanks, tabs, the full-width blank.
+    QStringList keys;
+    QString key;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!key.isEmpty())
+                keys << key;
+            key.clear();
+        } else {
+            key += c;
+        }
+    }
+    if (!key.isEmpty())
+        keys << key;
     QString cond;
     for (const QString &k : keys) {
         cond += cond.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" or ");
-        cond += QStringLiteral("所在地 like ? escape '\\' or 出版社名称 like ? escape '\\' or ISBN like ? escape '\\'");
+        cond += QStringLiteral("所在地") + dialect.likeBound() + QStringLiteral(" or 出版社名称") + dialect.likeBound()
+            + QStringLiteral(" or ISBN") + dialect.likeBound();
         binds << dialect.likePattern(k, Dialect::LikeMode::Contains) << dialect.likePattern(k, Dialect::LikeMode::Contains)
               << dialect.likePattern(k, Dialect::LikeMode::EndsWith);
     }

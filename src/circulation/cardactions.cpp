@@ -8,6 +8,7 @@ namespace qandor {
 void CardDeskBase::reset()
 {
     m_reader.reset();
+    m_candidates.clear();
     m_opDate = QDate();
 }
 
@@ -20,6 +21,7 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
 {
     const DeskFocus box = kind == CardLookup::Number ? DeskFocus::ReaderNum : DeskFocus::ReaderName;
     const QString value = text.trimmed();
+    reset(); // whatever happens, the reader shown before is not acted on
     if (value.isEmpty())
         return say(kind == CardLookup::Number ? QStringLiteral("请输入读者编号编号！") : QStringLiteral("请输入读者姓名！"), MessageKind::Warning, box);
     QList<CardReader> found;
@@ -27,7 +29,7 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
         const QString head = QStringLiteral("select 状态,编号,姓名,性别,类型,照片,押金 from 读者资料 where ");
         QSqlQuery q = kind == CardLookup::Number
             ? db().exec(head + QStringLiteral("编号=?"), {value}, "CardDesk::findReader")
-            : db().exec(head + QStringLiteral("姓名 like ? escape '\\' order by id"), {dialect().likePattern(value)},
+            : db().exec(head + QStringLiteral("姓名") + dialect().likeBound() + QStringLiteral(" order by id"), {dialect().likePattern(value)},
                         "CardDesk::findReader");
         while (q.next()) {
             CardReader r;
@@ -49,13 +51,16 @@ DeskOutcome CardDeskBase::findReader(const QString &text, CardLookup kind)
                                               : QStringLiteral("未检索到拥有此姓名的读者信息，请检查读者姓名输入是否正确！"),
                    MessageKind::Warning, box, true);
     }
+    if (found.size() > 1) {
+        // Several readers of that name: the operator chooses one.
+        m_candidates = found;
+        return DeskOutcome::quiet(box);
+    }
     const QString refusal = refusalFor(found.first());
     if (!refusal.isEmpty()) {
         reset();
         return say(refusal, MessageKind::Warning, DeskFocus::ReaderNum, true);
     }
-    if (found.size() > 1) // several readers of that name: nothing is shown
-        return DeskOutcome::quiet(box);
     m_reader = found.first();
     readerShown();
     return DeskOutcome::success(box);
@@ -181,6 +186,10 @@ DeskOutcome CardCancelDesk::apply()
 {
     if (!m_reader)
         return noReader();
+    if (m_note.trimmed().size() > MaxNoteLength)
+        return say(QStringLiteral("注销备注最多") + QString::number(MaxNoteLength) + QStringLiteral("个字，当前有")
+                       + QString::number(m_note.trimmed().size()) + QStringLiteral("个字，请删减后再注销！"),
+                   MessageKind::Warning, DeskFocus::Memo);
     const CardReader r = *m_reader;
     return changeCard({QStringLiteral("是否确定对编号为[") + r.number + QStringLiteral("]的读者进行借书证注销操作？"),
                        // A card is cancelled (and its deposit refunded) once only.

@@ -22,9 +22,12 @@ class CardDeskBase : public DeskBase {
 public:
     using DeskBase::DeskBase;
 
-    // FindCardReader. A name that matches several readers shows nothing.
+    // FindCardReader. A name that matches several readers shows none of
+    // them (the reader shown before is cleared too): they are offered in
+    // candidates() for the operator to choose one by number.
     DeskOutcome findReader(const QString &text, CardLookup kind);
     const std::optional<CardReader> &reader() const { return m_reader; }
+    const QList<CardReader> &candidates() const { return m_candidates; }
 
     // Control_date: an invalid or empty date means today.
     void setOperationDate(const QDate &day) { m_opDate = day; }
@@ -36,6 +39,7 @@ public:
     virtual void reset();
 
 protected:
+    QList<CardReader> m_candidates;
     // The status test of each screen; a refusal text or empty.
     virtual QString refusalFor(const CardReader &r) const = 0;
     virtual void readerShown() {}

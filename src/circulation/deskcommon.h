@@ -16,7 +16,10 @@ class QSqlQuery;
 namespace qandor {
 
 // Where a desk screen should put the cursor after an action.
-enum class DeskFocus { None, ReaderNum, ReaderName, BookNum, BookIsbn, BookName, Amount };
+enum class DeskFocus { None, ReaderNum, ReaderName, BookNum, BookIsbn, BookName, Amount, Memo };
+
+// The longest note the top-up and cancellation logs keep (their 备注 column).
+inline constexpr int MaxNoteLength = 255;
 
 // How the operator calls loans up at the return and renewal desks.
 enum class LoanLookup { Reader = 1, Book = 2 };

@@ -1,4 +1,6 @@
 #include "circulation/deskwidgets.h"
+#include "circulation/readerchoicedialog.h"
+#include "widgets/keyboardpaths.h"
 #include "widgets/pictures.h"
 
 #include <QAction>
@@ -324,7 +326,7 @@ void LoanListScreen::keyPressEvent(QKeyEvent *event)
 
 bool LoanListScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && !m_busy && !m_loans.reader()) {
+    if (isLeaveWithinWindow(event) && !m_busy && !m_loans.reader()) {
         if (watched == m_inReader && !m_inReader->text().trimmed().isEmpty())
             loadLoans(LoanLookup::Reader);
         else if (watched == m_inBook && !m_inBook->text().trimmed().isEmpty())
@@ -410,12 +412,24 @@ void CardScreen::findReader(CardLookup kind)
         return;
     m_busy = true;
     QLineEdit *box = kind == CardLookup::Number ? m_inNum : m_inName;
-    const DeskOutcome o = m_card.findReader(box->text(), kind);
+    DeskOutcome o = m_card.findReader(box->text(), kind);
+    if (!m_card.candidates().isEmpty()) {
+        // Several readers of that name: the operator picks one by number.
+        refresh();
+        ReaderChoiceDialog choose(m_card.candidates(), box->text().trimmed(), this);
+        if (chooseReader ? chooseReader(choose) : choose.exec() == QDialog::Accepted) {
+            m_inNum->setText(choose.chosenNumber());
+            m_inName->clear();
+            o = m_card.findReader(choose.chosenNumber(), CardLookup::Number);
+        }
+    }
     if (!m_card.reader() && o.selectInput) { // refused: the screen was reset
         m_inNum->clear();
         m_inName->clear();
         clearMore();
     }
+    if (!m_card.reader())
+        clearMore();
     m_busy = false;
     follow(o);
 }
@@ -447,7 +461,7 @@ void CardScreen::keyPressEvent(QKeyEvent *event)
 
 bool CardScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && !m_busy && !m_card.reader()) {
+    if (isLeaveWithinWindow(event) && !m_busy && !m_card.reader()) {
         if (watched == m_inNum && !m_inNum->text().trimmed().isEmpty())
             findReader(CardLookup::Number);
         else if (watched == m_inName && !m_inName->text().trimmed().isEmpty())

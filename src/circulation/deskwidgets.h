@@ -113,6 +113,8 @@ private:
 
 namespace qandor {
 
+class ReaderChoiceDialog;
+
 // The frame of the return and renewal screens: the reader number and book
 // number boxes, the reader panel, the ticked loan list and the command row.
 class LoanListScreen : public QDialog {
@@ -155,6 +157,9 @@ class CardScreen : public QDialog {
 public:
     void findReader(CardLookup kind); // Input_ReaderNum / Input_ReaderName
     void apply();                     // RzBitBtn1
+    // Answers in place of the chooser of the readers a name matched (tests);
+    // unset, the chooser is shown. True when one was chosen.
+    std::function<bool(ReaderChoiceDialog &)> chooseReader;
 
 protected:
     CardScreen(CardDeskBase &desk, QWidget *parent);

@@ -123,7 +123,7 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
         binds << value << value;
         break;
     case BookSearch::Title:
-        sql += QStringLiteral("图书名称 like ? escape '\\'");
+        sql += QStringLiteral("图书名称") + dialect().likeBound();
         binds << dialect().likePattern(value);
         break;
     }

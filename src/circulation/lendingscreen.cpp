@@ -1,4 +1,5 @@
 #include "circulation/lendingscreen.h"
+#include "widgets/keyboardpaths.h"
 #include "circulation/deskwidgets.h"
 #include "circulation/bookchooserdialog.h"
 #include "circulation/unreturnedbooksdialog.h"
@@ -211,7 +212,7 @@ void LendingScreen::keyPressEvent(QKeyEvent *event)
 bool LendingScreen::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the reader box with a number in it loads that reader, unless one is shown.
-    if (watched == m_inReader && event->type() == QEvent::FocusOut && !m_busy && !m_desk.reader()
+    if (watched == m_inReader && isLeaveWithinWindow(event) && !m_busy && !m_desk.reader()
         && !m_inReader->text().trimmed().isEmpty())
         loadReader();
     return QDialog::eventFilter(watched, event);

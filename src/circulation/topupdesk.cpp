@@ -100,6 +100,10 @@ TopUpOutcome TopUpDesk::topUp()
         return stop(say(QStringLiteral("请输入正确的生效日期和失效日期！"), MessageKind::Warning));
     if (!m_amount)
         return stop(say(QStringLiteral("请输入实收金额！"), MessageKind::Warning, DeskFocus::Amount));
+    if (m_memo.size() > MaxNoteLength)
+        return stop(say(QStringLiteral("备注信息最多") + QString::number(MaxNoteLength) + QStringLiteral("个字，当前有")
+                            + QString::number(m_memo.size()) + QStringLiteral("个字，请删减后再充值！"),
+                        MessageKind::Warning, DeskFocus::Memo));
 
     const PrepaidReader r = *m_reader;
     QString refusal; // shown after the rollback: no box waits on a locked row

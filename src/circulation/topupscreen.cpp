@@ -1,4 +1,5 @@
 #include "circulation/topupscreen.h"
+#include "widgets/keyboardpaths.h"
 #include "circulation/deskwidgets.h"
 #include "circulation/unreturnedbooksdialog.h"
 
@@ -110,6 +111,9 @@ TopUpScreen::TopUpScreen(Database &db, MessageSink &messages, const QString &ope
     setTabOrder(m_lose, m_pay);
     setTabOrder(m_pay, m_memo);
     setTabOrder(m_memo, save);
+    // Enter moves on through the amount and the note to 确定充值操作, and
+    // presses it there; in the reader box it calls the reader up.
+    makeEnterMoveOn(this, {m_inReader});
     refresh();
     m_inReader->setFocus();
 }
@@ -147,6 +151,9 @@ void TopUpScreen::follow(const DeskOutcome &o)
     case DeskFocus::Amount:
         m_pay->setFocus();
         m_pay->selectAll();
+        break;
+    case DeskFocus::Memo:
+        m_memo->setFocus();
         break;
     default: break;
     }

@@ -139,22 +139,50 @@ std::unique_ptr<Database> Database::openServer(const ServerParams &p, QString *e
     }
     std::unique_ptr<Database> d(new Database(name, DbKind::PostgresServer));
     try {
-        d->exec(QStringLiteral("set client_min_messages to warning"));
-        d->exec(QStringLiteral("set datestyle to iso, ymd"));
+        d->setForSession(QStringLiteral("set client_min_messages to warning"));
+        d->setForSession(QStringLiteral("set datestyle to iso, ymd"));
         // Quoting doubles apostrophes and leaves backslashes alone: that holds
         // only with standard strings, whatever the server's default.
-        d->exec(QStringLiteral("set standard_conforming_strings to on"));
+        d->setForSession(QStringLiteral("set standard_conforming_strings to on"));
         // A desk that hangs inside a transaction (a frozen machine, a
         // debugger) must not hold the others for ever: waits end as "busy",
         // and a session left idle inside a transaction is ended by the server.
-        d->setLockTimeout(DefaultLockTimeoutMs);
-        d->exec(QStringLiteral("set idle_in_transaction_session_timeout = '2min'"));
+        d->setForSession(d->m_dialect.lockTimeoutSql(DefaultLockTimeoutMs));
+        d->setForSession(QStringLiteral("set idle_in_transaction_session_timeout = '2min'"));
     } catch (const DbError &e) {
         if (error)
             *error = e.driverText();
         return nullptr;
     }
     return d;
+}
+
+void Database::setForSession(const QString &sql)
+{
+    exec(sql, {}, "Database::setForSession");
+    m_sessionSettings << sql;
+}
+
+bool Database::reconnect(QString *error)
+{
+    QSqlDatabase db = connection();
+    db.close();
+    m_txDepth = 0;
+    m_rollbackOnly = false;
+    if (!db.open()) {
+        if (error)
+            *error = errorText(db.lastError());
+        return false;
+    }
+    try {
+        for (const QString &sql : std::as_const(m_sessionSettings))
+            exec(sql, {}, "Database::reconnect");
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.driverText();
+        return false;
+    }
+    return true;
 }
 
 void Database::setLockTimeout(int milliseconds)
@@ -323,10 +351,44 @@ void Database::begin()
         return;
     m_rollbackOnly = false;
     QSqlDatabase db = connection();
+    if (kind() == DbKind::SqliteFile) {
+        // Every transaction here writes: take the file's write lock at once
+        // (waiting the busy time-out for it). A transaction that read first
+        // and then asked for the lock would be refused at once by SQLite when
+        // another desk is writing, the deadlock it cannot wait out.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("begin immediate"))) {
+            m_txDepth = 0;
+            throw failure(QStringLiteral("Database::begin"), QStringLiteral("begin immediate"), q.lastError());
+        }
+        return;
+    }
     if (!db.transaction()) {
         m_txDepth = 0;
         throw failure(QStringLiteral("Database::begin"), QStringLiteral("begin"), db.lastError());
     }
+}
+
+void Database::lockKey(const QString &key, const char *where)
+{
+    if (kind() == DbKind::PostgresServer)
+        exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {key}, where);
+}
+
+bool Database::endTransaction(bool commit)
+{
+    QSqlDatabase db = connection();
+    if (kind() == DbKind::SqliteFile) {
+        QSqlQuery q(db);
+        if (q.exec(commit ? QStringLiteral("commit") : QStringLiteral("rollback")))
+            return true;
+        m_lastEndError = q.lastError();
+        return false;
+    }
+    if (commit ? db.commit() : db.rollback())
+        return true;
+    m_lastEndError = db.lastError();
+    return false;
 }
 
 void Database::commit()
@@ -335,15 +397,14 @@ void Database::commit()
         return;
     if (--m_txDepth > 0)
         return;
-    QSqlDatabase db = connection();
     if (m_rollbackOnly) {
-        db.rollback();
+        endTransaction(false);
         m_rollbackOnly = false;
         throw DbError(QStringLiteral("Database::commit"), QStringLiteral("commit"), QStringLiteral("内层操作失败，整个事务已撤销"));
     }
-    if (!db.commit()) {
-        const DbError e = failure(QStringLiteral("Database::commit"), QStringLiteral("commit"), db.lastError());
-        db.rollback();
+    if (!endTransaction(true)) {
+        const DbError e = failure(QStringLiteral("Database::commit"), QStringLiteral("commit"), m_lastEndError);
+        endTransaction(false);
         throw e;
     }
 }
@@ -358,7 +419,7 @@ void Database::rollback()
         return;
     }
     m_rollbackOnly = false;
-    connection().rollback();
+    endTransaction(false);
 }
 
 Transaction::~Transaction()

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,19 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // Runs a session setting now and again after every reconnect.
+    void setForSession(const QString &sql);
+    // Opens the connection again after the server dropped it (a restart, an
+    // idle connection cut by the network) and restores the session's
+    // settings. Any transaction in progress is gone with the old connection.
+    // False (the reason in *error) when the server cannot be reached.
+    bool reconnect(QString *error = nullptr);
+
+    // Inside a transaction: waits until no other desk holds `key`, then
+    // holds it until this transaction ends. For values read and then taken
+    // that no single row stands for (the next serial of a class). The file
+    // database needs nothing: its transactions hold the write lock.
+    void lockKey(const QString &key, const char *where);
 
 private:
     // A DbError for what the driver reported, classified by the dialect.
@@ -104,11 +118,16 @@ private:
 
     Database(const QString &name, DbKind kind);
     void bindAll(QSqlQuery &q, const QVariantList &binds) const;
+    // Commits or rolls back the outermost transaction; false (the error in
+    // m_lastEndError) when the database refused.
+    bool endTransaction(bool commit);
 
     QString m_name;
     Dialect m_dialect;
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
+    QSqlError m_lastEndError;
+    QStringList m_sessionSettings;
 };
 
 // Rolls back unless commit() is called: every desk action that writes

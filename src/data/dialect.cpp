@@ -73,15 +73,26 @@ QString Dialect::likePattern(const QString &value, LikeMode mode) const
 
 QString Dialect::like(const QString &value, LikeMode mode) const
 {
-    return QStringLiteral(" like ") + quote(likePattern(value, mode)) + QStringLiteral(" escape '\\'");
+    return (isServer() ? QStringLiteral(" ilike ") : QStringLiteral(" like ")) + quote(likePattern(value, mode))
+        + QStringLiteral(" escape '\\'");
+}
+
+QString Dialect::likeBound() const
+{
+    return isServer() ? QStringLiteral(" ilike ? escape '\\'") : QStringLiteral(" like ? escape '\\'");
+}
+
+QString Dialect::equalsIgnoringCase(const QString &column) const
+{
+    return lower(column) + QStringLiteral("=lower(?)");
 }
 
 QString Dialect::startsWith(const QString &column, const QString &prefix) const
 {
     if (prefix.isEmpty())
         return QStringLiteral("1=1");
-    if (isServer())
-        return column + like(prefix, LikeMode::StartsWith);
+    if (isServer()) // case-sensitive, so the prefix index serves it
+        return column + QStringLiteral(" like ") + quote(likePattern(prefix, LikeMode::StartsWith)) + QStringLiteral(" escape '\\'");
     // The file's LIKE ignores case and, with an escape, no index serves it;
     // text compares by code point, so [prefix, prefix with its last
     // character stepped) holds exactly the texts starting with it.

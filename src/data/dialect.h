@@ -49,8 +49,14 @@ public:
     // suffix, exact); % _ and the escape character in `value` match themselves.
     enum class LikeMode { Contains, StartsWith, EndsWith, Exact };
     QString likePattern(const QString &value, LikeMode mode = LikeMode::Contains) const;
-    // "like <pattern> escape '\'" for use after a column.
+    // "like <pattern> escape '\'" for use after a column. Searches ignore
+    // the case of Latin letters on both kinds ("ilike" on the server, where
+    // LIKE would tell "Qt" from "qt").
     QString like(const QString &value, LikeMode mode = LikeMode::Contains) const;
+    // The same with the pattern bound: " like ? escape '\'" (or ilike).
+    QString likeBound() const;
+    // A case-insensitive equality of a text column and a bound value.
+    QString equalsIgnoringCase(const QString &column) const;
     // A test that `column` starts with `prefix`, every character taken
     // literally, in the form an index on the column serves: a LIKE prefix
     // on the server (with prefixIndexColumn), a case-sensitive key range on

@@ -49,8 +49,12 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, bool 
 QString fromGbk(const QByteArray &bytes)
 {
     bool ok = false;
-    const QByteArray utf8 = convert("UTF-8", "GB18030", bytes, &ok);
-    return QString::fromUtf8(utf8);
+    return fromGbk(bytes, &ok);
+}
+
+QString fromGbk(const QByteArray &bytes, bool *ok)
+{
+    return QString::fromUtf8(convert("UTF-8", "GB18030", bytes, ok));
 }
 
 QByteArray toGbk(const QString &text)

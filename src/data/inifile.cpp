@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace qandor {
 
@@ -36,10 +39,26 @@ void IniFile::load()
         return;
     QByteArray bytes = f.readAll();
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else
-        text = fromGbk(bytes);
+    m_decodedCleanly = true;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8WithBom;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes.mid(3));
+        m_decodedCleanly = !utf8.hasError();
+    } else {
+        // Valid UTF-8 with characters beyond ASCII is UTF-8 (what editors on
+        // Linux write); anything else is the Chinese code page.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8(bytes);
+        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!utf8.hasError() && !ascii) {
+            m_encoding = Encoding::Utf8;
+            text = asUtf8;
+        } else {
+            m_encoding = Encoding::Gbk;
+            text = fromGbk(bytes, &m_decodedCleanly);
+        }
+    }
     QString section;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
@@ -73,10 +92,17 @@ void IniFile::save() const
         text += l.text;
         text += QStringLiteral("\r\n");
     }
+    if (!m_decodedCleanly)
+        throw IniError(QStringLiteral("配置文件") + m_loadedPath
+                       + QStringLiteral("的编码无法识别（既不是GBK也不是UTF-8），为免损坏未作修改。请用文本编辑器另存为UTF-8或GBK编码后重试。"));
     QSaveFile f(m_loadedPath);
     if (!f.open(QIODevice::WriteOnly))
         throw IniError(QStringLiteral("无法写入配置文件：") + m_loadedPath);
-    f.write(toGbk(text));
+    switch (m_encoding) {
+    case Encoding::Gbk: f.write(toGbk(text)); break;
+    case Encoding::Utf8: f.write(text.toUtf8()); break;
+    case Encoding::Utf8WithBom: f.write(QByteArray("\xEF\xBB\xBF") + text.toUtf8()); break;
+    }
     if (!f.commit())
         throw IniError(QStringLiteral("无法写入配置文件：") + m_loadedPath);
 }

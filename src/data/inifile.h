@@ -53,6 +53,11 @@ private:
     QString m_path;
     QString m_loadedPath;
     QList<Line> m_lines;
+    // The file is written back in the encoding it was read in. One that
+    // did not decode cleanly is never rewritten: that would damage it.
+    enum class Encoding { Gbk, Utf8, Utf8WithBom };
+    Encoding m_encoding = Encoding::Gbk;
+    bool m_decodedCleanly = true;
 };
 
 } // namespace qandor

@@ -121,10 +121,10 @@ QList<TableDef> buildTables()
          "id*int identity(1,1)|读者编号*nvarchar(50) NULL|读者姓名*nvarchar(50) NULL|书籍编号*nvarchar(50) NULL|"
          "书籍名称*nvarchar(50) NULL|类型*nvarchar(50) NULL|预定日期*datetime NULL|状态*nvarchar(50) NULL"},
         {"包租充值",
-         "id*int identity(1,1)|状态*nvarchar(20) NULL|读者编号*nvarchar(50) NULL|姓名*nvarchar(20) NULL|"
-         "性别*nvarchar(10) NULL|读者类型*nvarchar(20) NULL|充值日期*datetime NULL|充值金额*money default 0|"
+         "id*int identity(1,1)|状态*nvarchar(20) NULL|读者编号*nvarchar(50) NULL|姓名*nvarchar(50) NULL|"
+         "性别*nvarchar(10) NULL|读者类型*nvarchar(50) NULL|充值日期*datetime NULL|充值金额*money default 0|"
          "包租量*int default 0|可用量*int default 0|已用量*int default 0|生效日期*datetime NULL|"
-         "失效日期*datetime NULL|备注*nvarchar(255) NULL|操作员*nvarchar(20) NULL"},
+         "失效日期*datetime NULL|备注*nvarchar(255) NULL|操作员*nvarchar(50) NULL"},
     };
 }
 
@@ -315,7 +315,7 @@ void createIndexes(Database &db)
         db.exec(createIndexSql(db.dialect(), ix, ix.unique, true), {}, "Schema::createIndexes");
 }
 
-int createMissingIndexes(Database &db)
+int createMissingIndexes(Database &db, QStringList *repeats)
 {
     int made = 0;
     const QSet<QString> existing = db.indexNames();
@@ -335,23 +335,63 @@ int createMissingIndexes(Database &db)
         const QStringList wanted = columns.split(QLatin1Char(','));
         if (!std::all_of(wanted.begin(), wanted.end(), [&](const QString &c) { return have.contains(c.toLower()); }))
             continue;
-        bool unique = ix.unique;
-        if (unique) {
-            // An older database may hold the same number twice already: the
-            // index then still speeds the look-ups, and the operator can
-            // mend the rows; refusing the start would help nobody.
+        const QString stopgap = name + QStringLiteral("_repeats");
+        if (ix.unique) {
+            // An older database may hold the same number twice already: a
+            // plain index speeds the look-ups meanwhile (refusing the start
+            // would help nobody) and the operator is told which numbers repeat.
             QString notNull;
             for (const QString &c : wanted)
                 notNull += (notNull.isEmpty() ? QString() : QStringLiteral(" and ")) + c + QStringLiteral(" is not null");
-            unique = !db.exec(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + notNull + QStringLiteral(" group by ")
-                                  + columns + QStringLiteral(" having count(*)>1") + db.dialect().limit(1),
-                              {}, "Schema::createMissingIndexes")
-                          .next();
+            QSqlQuery q = db.exec(QStringLiteral("select ") + columns + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+                                      + notNull + QStringLiteral(" group by ") + columns + QStringLiteral(" having count(*)>1 order by ")
+                                      + columns + db.dialect().limit(6),
+                                  {}, "Schema::createMissingIndexes");
+            QStringList values;
+            while (q.next()) {
+                QStringList parts;
+                for (int i = 0; i < wanted.size(); ++i)
+                    parts << q.value(i).toString();
+                values << parts.join(QLatin1Char('/'));
+            }
+            q.finish();
+            if (!values.isEmpty()) {
+                if (repeats) {
+                    if (values.size() > 5)
+                        values = values.mid(0, 5) << QStringLiteral("……");
+                    *repeats << table + QStringLiteral("的") + columns + QStringLiteral("有重复值：") + values.join(QStringLiteral("、"));
+                }
+                if (!existing.contains(stopgap.toLower())) {
+                    IndexDef plain = ix;
+                    const QByteArray stopgapName = stopgap.toUtf8();
+                    plain.name = stopgapName.constData();
+                    db.exec(createIndexSql(db.dialect(), plain, false, false), {}, "Schema::createMissingIndexes");
+                    ++made;
+                }
+                continue;
+            }
         }
-        db.exec(createIndexSql(db.dialect(), ix, unique, false), {}, "Schema::createMissingIndexes");
+        db.exec(createIndexSql(db.dialect(), ix, ix.unique, false), {}, "Schema::createMissingIndexes");
+        if (existing.contains(stopgap.toLower()))
+            db.exec(QStringLiteral("drop index ") + stopgap, {}, "Schema::createMissingIndexes");
         ++made;
     }
     return made;
+}
+
+bool widenTextColumn(Database &db, const QString &table, const QString &column, int length)
+{
+    if (!db.dialect().isServer())
+        return false;
+    const QVariant now = db.scalar(QStringLiteral("select character_maximum_length from information_schema.columns where "
+                                                  "table_schema=current_schema() and table_name=? and column_name=?"),
+                                   {table, column}, "Schema::widenTextColumn");
+    if (now.isNull() || now.toInt() >= length)
+        return false;
+    db.exec(QStringLiteral("alter table ") + table + QStringLiteral(" alter column ") + column + QStringLiteral(" type varchar(")
+                + QString::number(length) + QLatin1Char(')'),
+            {}, "Schema::widenTextColumn");
+    return true;
 }
 
 void dropIndexes(Database &db)

@@ -28,9 +28,15 @@ void createDelivered(Database &db);
 void insertBuiltInUser(Database &db);
 // Unique and look-up indexes; safe to run again.
 void createIndexes(Database &db);
-// Creates those an older database lacks; a unique index over values that
-// already repeat is made as a plain one. Returns how many were made.
-int createMissingIndexes(Database &db);
+// Creates those an older database lacks. A unique index over values that
+// already repeat is made as a plain one under a name of its own, so the
+// look-ups are fast meanwhile and the unique one is tried again at every
+// start until the repeats are mended (the plain one then goes). Returns how
+// many were made; `repeats` gets one line per unique index still waiting.
+int createMissingIndexes(Database &db, QStringList *repeats = nullptr);
+// Widens a text column made narrower by an older version (the file kind
+// keeps any length and needs nothing). True when it was widened.
+bool widenTextColumn(Database &db, const QString &table, const QString &column, int length);
 // Drops those indexes again: a bulk load into empty tables builds them once
 // afterwards instead of maintaining them row by row.
 void dropIndexes(Database &db);

@@ -156,11 +156,10 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         // a new top row, so the class is visible at the next load.
         if (!tableEmpty && selected)
             parent = asSibling ? selected->parentId() : selected->id();
-        if (parent != 0
-            && !db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
-                             + QStringLiteral(" where ") + m_spec.idColumn + QStringLiteral("=?"),
-                         {parent}, "TreeTable::add")
-                    .next()) {
+        // The parent is claimed (an update onto itself): a desk deleting it
+        // waits for this add and then deletes the new row with it, or has
+        // deleted it already and the add is refused.
+        if (parent != 0 && claimNode(parent) != 1) {
             // Another desk deleted the parent: the new row would be an orphan
             // no tree ever shows.
             m_messages.show(QStringLiteral("上级类别已被删除，请重新打开类别表!"), MessageKind::Warning);
@@ -178,6 +177,14 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         return std::nullopt;
     }
     return out;
+}
+
+int TreeTable::claimNode(qint64 id)
+{
+    return m_db.execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.parentColumn
+                                 + QLatin1Char('=') + m_spec.parentColumn + QStringLiteral(" where ") + m_spec.idColumn
+                                 + QStringLiteral("=?"),
+                             {id}, "TreeTable::claimNode");
 }
 
 QHash<qint64, QList<qint64>> TreeTable::childrenMap()
@@ -230,8 +237,24 @@ QList<qint64> TreeTable::removeSubtree(const TreeNodeInfo &node)
     try {
         Transaction tx(db);
         // Descendants as the database holds them now, so classes another
-        // desk added below this one go too and leave no orphans behind.
-        QList<qint64> ids = subtreeIds(node.id());
+        // desk added below this one go too and leave no orphans behind. Each
+        // one is claimed, and the subtree read again until no desk has added
+        // below it meanwhile: an add claims its parent first, so it either
+        // finished before the claim (and is read) or waits and is refused.
+        QList<qint64> ids;
+        QSet<qint64> claimed;
+        for (;;) {
+            ids = subtreeIds(node.id());
+            bool grew = false;
+            for (qint64 id : std::as_const(ids))
+                if (!claimed.contains(id)) {
+                    claimNode(id);
+                    claimed.insert(id);
+                    grew = true;
+                }
+            if (!grew)
+                break;
+        }
         std::reverse(ids.begin(), ids.end()); // deepest first, the node last
         QSqlQuery del = db.prepare(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where ")
                                         + m_spec.idColumn + QStringLiteral("=?"),

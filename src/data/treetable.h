@@ -95,6 +95,9 @@ public:
 
 private:
     QHash<qint64, QList<qint64>> childrenMap();
+    // Locks one row for this transaction (an update onto itself); the rows
+    // touched, 0 when another desk deleted it.
+    int claimNode(qint64 id);
     QString idOf(const QVariant &v) const;
 
     Database &m_db;

@@ -96,6 +96,8 @@ void PhotoCaptureDialog::openCamera(int deviceIndex)
             return;
         m_picture = frame;
         m_photoShow->setPixmap(QPixmap::fromImage(frame.scaled(240, 300, Qt::KeepAspectRatio)));
+        // This runs inside the capture object's own signal: the camera is
+        // let go of once the signal has returned.
         closeCamera();
         accept();
     });
@@ -113,9 +115,14 @@ void PhotoCaptureDialog::closeCamera()
 {
     if (m_camera)
         m_camera->stop();
-    delete m_capture;
-    delete m_camera;
-    delete m_session;
+    // Freed from the event loop, never from inside one of their own
+    // signals (the capture signal calls this); the dialog frees whatever
+    // is still pending when it goes first.
+    for (QObject *o : {static_cast<QObject *>(m_capture), static_cast<QObject *>(m_camera), static_cast<QObject *>(m_session)})
+        if (o) {
+            o->disconnect(this);
+            o->deleteLater();
+        }
     m_capture = nullptr;
     m_camera = nullptr;
     m_session = nullptr;

@@ -3,6 +3,7 @@
 #include "readers/readerwidgets.h"
 #include "readers/photocapturedialog.h"
 #include "reports/choicelisteditordialog.h"
+#include "widgets/keyboardpaths.h"
 #include "widgets/pictures.h"
 
 #include <QComboBox>
@@ -127,7 +128,7 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     buttons->addStretch();
     m_saveContinue = new QPushButton(QStringLiteral("保存继续(&A)"), this);
     m_saveContinue->setObjectName(QStringLiteral("SaveAndContinu"));
-    m_saveClose = new QPushButton(m_adding ? QStringLiteral("保存退出(&S)") : QStringLiteral("保存退出"), this);
+    m_saveClose = new QPushButton(QStringLiteral("保存退出(&S)"), this);
     m_saveClose->setObjectName(QStringLiteral("SaveAndClose"));
     auto *cancel = new QPushButton(QStringLiteral("取消退出(&Q)"), this);
     cancel->setObjectName(QStringLiteral("CancelAndClose"));
@@ -148,10 +149,14 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     for (QWidget *w : {static_cast<QWidget *>(m_type), static_cast<QWidget *>(m_createDay), static_cast<QWidget *>(m_no)})
         w->installEventFilter(this);
 
+    makeEnterMoveOn(this);
     if (existing) {
         m_reader = *existing;
         m_startNumber = existing->number;
         showReader(m_reader);
+        // The stored deposit and end date stand until the type or the day changes.
+        m_typeRuleFor = m_type->currentText();
+        m_createDayRuleFor = m_createDay->nullableDate();
         m_no->setFocus();
     } else {
         startNewReader();
@@ -189,6 +194,8 @@ void ReaderEditorDialog::startNewReader()
     m_reader = m_book.newReader();
     m_startNumber.clear();
     showReader(m_reader);
+    m_typeRuleFor = m_type->currentText();
+    m_createDayRuleFor = m_createDay->nullableDate();
     if (m_book.numbering().autoOn && !m_reader.number.isEmpty())
         m_name->setFocus();
     else
@@ -221,6 +228,8 @@ Reader ReaderEditorDialog::readerOnScreen() const
 void ReaderEditorDialog::typeLeft()
 {
     Reader r = readerOnScreen();
+    m_typeRuleFor = r.type;
+    m_createDayRuleFor = m_createDay->nullableDate();
     if (r.type.trimmed().isEmpty())
         return;
     m_book.applyType(r);
@@ -232,6 +241,7 @@ void ReaderEditorDialog::typeLeft()
 void ReaderEditorDialog::createDayLeft()
 {
     const QDate d = m_createDay->nullableDate();
+    m_createDayRuleFor = d;
     if (!d.isValid()) {
         m_createDay->setNullableDate(m_book.today());
         return;
@@ -250,15 +260,26 @@ void ReaderEditorDialog::numberLeft()
 
 bool ReaderEditorDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && !m_filling) {
-        if (watched == m_type)
+    // Only a move to another box of this window counts as leaving: not a
+    // switch to another program, nor the type list dropping down.
+    if (isLeaveWithinWindow(event) && !m_filling) {
+        if (watched == m_type && m_type->currentText() != m_typeRuleFor)
             typeLeft();
-        else if (watched == m_createDay)
+        else if (watched == m_createDay && m_createDay->nullableDate() != m_createDayRuleFor)
             createDayLeft();
         else if (watched == m_no)
             numberLeft();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ReaderEditorDialog::runPendingRules()
+{
+    numberLeft();
+    if (m_type->currentText() != m_typeRuleFor)
+        typeLeft();
+    if (m_createDay->nullableDate() != m_createDayRuleFor)
+        createDayLeft();
 }
 
 void ReaderEditorDialog::departmentChosen(int index)
@@ -284,6 +305,7 @@ void ReaderEditorDialog::focusEditor(const QString &name)
 
 bool ReaderEditorDialog::save(bool close)
 {
+    runPendingRules();
     Reader r = readerOnScreen();
     m_filling = true; // the focus moves below must not re-run the leave rules
     const auto result = m_book.save(r, m_adding, m_startNumber, m_typeItems);

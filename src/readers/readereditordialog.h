@@ -65,6 +65,12 @@ private:
     QList<qint64> m_savedIds;
     QByteArray m_photo;
     bool m_filling = false;
+    // The type and 办证日期 the leave rules last ran for: a save runs them
+    // first when the boxes show something else (a key that saves without
+    // leaving the box).
+    QString m_typeRuleFor;
+    QDate m_createDayRuleFor;
+    void runPendingRules();
 
     QLineEdit *m_no, *m_name, *m_tel, *m_email, *m_adr;
     QComboBox *m_sex, *m_type, *m_limitFlag, *m_part;

@@ -141,15 +141,15 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
     status.footers = {FooterCell{FooterCell::Text, QStringLiteral("本页汇总:")}};
     GridColumn number = col("编号", CellFormat::Text, "", 70);
     number.footers = {FooterCell{FooterCell::RowCount, QStringLiteral("人")}};
-    GridColumn deposit = col("押金", CellFormat::Money, "", 70);
+    GridColumn deposit = col("押金", CellFormat::Money, "", 100); // wide enough for the page's sum
     deposit.footers = {FooterCell{FooterCell::Sum, QString()}};
     GridColumn id = col("ID");
     id.visible = false;
     m_grid->setColumns({status, number, col("姓名", CellFormat::Text, "", 60), col("性别", CellFormat::Text, "", 40),
                         col("类型", CellFormat::Text, "", 70), deposit, col("有效期限制", CellFormat::Text, "", 70),
                         col("截止日期", CellFormat::Date), col("单位部门", CellFormat::Text, "", 100),
-                        col("出生日期", CellFormat::Date), col("办证日期", CellFormat::Date), col("联系电话"),
-                        col("电子邮箱", CellFormat::Text, "", 120), col("联系地址", CellFormat::Text, "", 150),
+                        col("出生日期", CellFormat::Date), col("办证日期", CellFormat::Date), col("联系电话", CellFormat::Text, "", 120),
+                        col("电子邮箱", CellFormat::Text, "", 170), col("联系地址", CellFormat::Text, "", 150),
                         col("借阅次数", CellFormat::Count, "次", 60), col("包租", CellFormat::Boolean, "", 40),
                         col("当前包租量", CellFormat::Count, "本", 70), col("当前可用量", CellFormat::Count, "本", 70),
                         col("当前已用量", CellFormat::Count, "本", 70), col("备注信息", CellFormat::Text, "", 150), id});

@@ -32,6 +32,11 @@ public:
     explicit NullableDateEdit(QWidget *parent = nullptr);
     QDate nullableDate() const;
     void setNullableDate(const QDate &d);
+
+protected:
+    // Tab leaves the box, as in every other field; the arrow keys and the
+    // separators move between year, month and day.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 } // namespace qandor

@@ -405,8 +405,9 @@ bool SearchBuilder::conditionSql(const SearchCondition &c, QString &out, QString
             out = QLatin1Char(' ') + name + m_dialect.like(value, Dialect::LikeMode::Contains);
             return true;
         }
-        valueSql = m_dialect.quote(value);
-        break;
+        // Text compares without regard to the case of Latin letters, as 近似 does.
+        out = QLatin1Char(' ') + m_dialect.lower(name) + searchOperatorSql(c.op) + m_dialect.lower(m_dialect.quote(value));
+        return true;
     case ColumnClass::Boolean:
         valueSql = value == QStringLiteral("是") ? m_dialect.trueValue() : m_dialect.falseValue();
         break;

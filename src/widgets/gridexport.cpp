@@ -155,8 +155,8 @@ bool writeXlsx(const GridModel &model, const QString &title, const QString &path
                 break;
             }
             case CellFormat::Boolean:
-                worksheet_write_boolean(ws, row, x, toBool(v) ? 1 : 0, nullptr);
-                continue;
+                // "是"/"否" as the grid shows them, not the sheet's TRUE/FALSE.
+                break;
             case CellFormat::Percent:
                 // "25.00%": the sign is part of the text, as on the screen.
                 break;

@@ -2,8 +2,10 @@
 
 #include <QFont>
 
+#include <QList>
 #include <QString>
 
+class QPaintDevice;
 class QPagedPaintDevice;
 
 namespace qandor {
@@ -17,6 +19,21 @@ class DataGrid;
 // after the last row and "第n页 共m页" at the bottom. Returns the number of
 // pages; 0 when the device could not be painted on.
 int renderGrid(const GridModel &model, QPagedPaintDevice &device, const QString &title);
+
+// Where renderGrid puts the rows: a value never loses characters to its
+// cell (text wraps at words, and anywhere when one word is wider than the
+// cell), and a row taller than a page goes on over the next pages.
+struct GridPrintPlan {
+    struct Piece {
+        int line;   // data rows first, then the footer rows
+        int offset; // how much of the row's top went on earlier pages
+        int height;
+    };
+    QList<int> lineHeights;      // device units, whole rows
+    QList<QList<Piece>> pages;   // what each page shows below its titles
+    int bodyHeight = 0;          // the room for rows on a page
+};
+GridPrintPlan planGridPrint(const GridModel &model, QPaintDevice &device);
 
 // The print command: a print preview of the grid, landscape or portrait,
 // from which the operator prints.

@@ -84,6 +84,8 @@ private slots:
     void upgradeAddsMissingIndexes();
     void isbnConversionRunsOnce();
     void emptyDerivedNumbersMendedAtStart();
+    void textDatesNormalisedOnTheFile();
+    void topUpColumnsWidened();
     void expireReaders();
     void expireReservations();
     void armWarnings();
@@ -168,11 +170,14 @@ void TestHousekeeping::upgradeAddsMissingIndexes()
     Database &db = t.db();
     db.exec(QStringLiteral("insert into 读者资料 (编号,状态) values (?,?)"), {QStringLiteral("0001"), QStringLiteral("正常")});
     IniFile ini(writeIni(m_dir.filePath(QStringLiteral("indexes.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
-    upgradeDatabase(t.db(), ini);
+    const QStringList report = upgradeDatabase(t.db(), ini);
+    QCOMPARE(report.size(), 1);
+    QVERIFY2(report.first().contains(QStringLiteral("读者资料的编号有重复值：0001")), qPrintable(report.first()));
 
     const QSet<QString> names = db.indexNames();
-    for (const char *ix : {"ux_图书资料_图书编号", "ix_图书资料_图书名称", "ix_图书资料_isbn", "ux_读者资料_编号", "ix_预定记录_读者"})
+    for (const char *ix : {"ux_图书资料_图书编号", "ix_图书资料_图书名称", "ix_图书资料_isbn", "ux_读者资料_编号_repeats", "ix_预定记录_读者"})
         QVERIFY2(names.contains(QString::fromUtf8(ix)), ix);
+    QVERIFY(!names.contains(QStringLiteral("ux_读者资料_编号")));
     // 读者资料 of that release has no 类型 column: no index over it yet.
     QVERIFY(!names.contains(QStringLiteral("ix_读者资料_类型")));
 
@@ -187,8 +192,58 @@ void TestHousekeeping::upgradeAddsMissingIndexes()
     db.exec(QStringLiteral("insert into 读者资料 (编号,状态) values (?,?)"), {QStringLiteral("0001"), QStringLiteral("正常")});
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from 读者资料 where 编号=?"), {QStringLiteral("0001")}).toInt(), 3);
 
-    // Nothing left to build at the next start.
-    QCOMPARE(Schema::createMissingIndexes(db), 0);
+    // Nothing new to build while the numbers still repeat; the operator is told again.
+    QStringList repeats;
+    QCOMPARE(Schema::createMissingIndexes(db, &repeats), 0);
+    QCOMPARE(repeats.size(), 1);
+
+    // Once mended, the next start builds the unique index and drops the plain one.
+    db.exec(QStringLiteral("update 读者资料 set 编号=" ) + QStringLiteral("'D'") + QStringLiteral("||ID where 编号='0001' and ID>1"));
+    QVERIFY(upgradeDatabase(t.db(), ini).isEmpty());
+    const QSet<QString> after = db.indexNames();
+    QVERIFY(after.contains(QStringLiteral("ux_读者资料_编号")));
+    QVERIFY(!after.contains(QStringLiteral("ux_读者资料_编号_repeats")));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into 读者资料 (编号) values ('0001')")));
+}
+
+void TestHousekeeping::textDatesNormalisedOnTheFile()
+{
+    QANDOR_TESTDB(t);
+    if (t.db().dialect().isServer())
+        QSKIP("the server's date columns hold dates only");
+    t.createDelivered();
+    Database &db = t.db();
+    const QString sql = QStringLiteral("insert into 预定记录 (读者编号,预定日期,状态) values (?,?,'有效')");
+    db.exec(sql, {QStringLiteral("R1"), QStringLiteral("2024-3-1")});
+    db.exec(sql, {QStringLiteral("R2"), QStringLiteral("2024/03/05 8:30:00")});
+    db.exec(sql, {QStringLiteral("R3"), QStringLiteral("2024-03-07")});
+    db.exec(sql, {QStringLiteral("R4"), QStringLiteral("三月一日")});
+    const QStringList report = normaliseTextDates(db);
+    QCOMPARE(value(db, QStringLiteral("select 预定日期 from 预定记录 where 读者编号='R1'")), QStringLiteral("2024-03-01"));
+    QCOMPARE(value(db, QStringLiteral("select 预定日期 from 预定记录 where 读者编号='R2'")), QStringLiteral("2024-03-05 08:30:00"));
+    QCOMPARE(value(db, QStringLiteral("select 预定日期 from 预定记录 where 读者编号='R3'")), QStringLiteral("2024-03-07"));
+    QCOMPARE(report.size(), 2);
+    QVERIFY(report.at(0).contains(QStringLiteral("2个")));
+    QVERIFY(report.at(1).contains(QStringLiteral("三月一日")));
+    // A date now in the ISO form expires with the others.
+    QCOMPARE(qandor::expireReservations(db, QDate(2024, 3, 10)), 2);
+}
+
+void TestHousekeeping::topUpColumnsWidened()
+{
+    // An older server database made the top-up log's name, type and
+    // operator 20 wide while their sources are 50.
+    QANDOR_TESTDB(t);
+    if (!t.db().dialect().isServer())
+        QSKIP("the file keeps any length");
+    t.createDelivered();
+    Database &db = t.db();
+    db.exec(QStringLiteral("alter table 包租充值 alter column 姓名 type varchar(20)"));
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("widen.ini")), QStringLiteral("[UPDATE]\r\nISBN=1\r\n")));
+    upgradeDatabase(db, ini);
+    const QString name = QString(30, QChar(0x5F20));
+    db.exec(QStringLiteral("insert into 包租充值 (姓名,读者类型,操作员) values (?,?,?)"), {name, name, name});
+    QCOMPARE(value(db, QStringLiteral("select 姓名 from 包租充值")), name);
 }
 
 void TestHousekeeping::isbnConversionRunsOnce()
@@ -206,11 +261,11 @@ void TestHousekeeping::isbnConversionRunsOnce()
         lastTotal = total;
         return false;
     });
+    // Only the rows whose ISBN differs from the derived one are written.
     QCOMPARE(lastTotal, 2);
     QCOMPARE(lastDone, 2);
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00001")}), QStringLiteral("9787111071273"));
-    // Already 13 digits with the right check digit: the row is not rewritten.
-    QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00002")}), QStringLiteral("kept"));
+    QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00002")}), QStringLiteral("9787111071273"));
     QVERIFY(ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN")));
 
     db.exec(QStringLiteral("update 图书资料 set ISBN=? where 图书编号=?"), {QStringLiteral("stale"), QStringLiteral("00001")});

@@ -118,7 +118,15 @@ void TestLogin::hintFollowsDefaultPassword()
         QVERIFY(!form.iniLoginInfor()->isHidden());
         QCOMPARE(form.findChild<QComboBox *>(QStringLiteral("UserNameList"))->currentText(), QStringLiteral("超级用户"));
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("PasEdit"))->text(), QStringLiteral("52617"));
-        QVERIFY(form.tryLogin());
+        // One Enter in the name box (its text selected) logs in.
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.userNameList()->setFocus();
+        form.userNameList()->lineEdit()->selectAll();
+        QSignalSpy loggedIn(&form, &LoginWindow::loggedIn);
+        QTest::keyClick(form.userNameList()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(loggedIn.count(), 1);
+        QCOMPARE(desk.hub.g.currentUser, QStringLiteral("超级用户"));
     }
     t.db().exec(QStringLiteral("update 用户管理 set 密码=? where 用户名=?"),
                 {PasswordHash::make(QStringLiteral("52618")), QStringLiteral("超级用户")});

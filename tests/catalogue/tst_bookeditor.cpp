@@ -52,6 +52,10 @@ class TestBookEditor : public QObject {
 private slots:
     void callNumberSerialsWithinClass();
     void sequenceBoxAndEditModeClass();
+    void serialBoxTakesPositiveNumbers_data();
+    void serialBoxTakesPositiveNumbers();
+    void saveWithoutLeavingTheClassBox();
+    void serialTakenAtAnotherDeskMeanwhile();
     void automaticNumberAndCopyPrior();
     void recallByIsbn();
     void recallByTitleSuppressesIsbnRecall();
@@ -130,7 +134,7 @@ void TestBookEditor::sequenceBoxAndEditModeClass()
     QVERIFY(ed.record.value(s("索书号")).toString().isEmpty());
 
     // Edit mode: changing the class and changing it back restores the
-    // serial but keeps the call number last computed.
+    // copy's own serial and call number.
     QVERIFY(ed.beginEdit(id));
     QCOMPARE(ed.EditStartSeqNo, 2);
     ed.record.insert(s("分类号"), s("K825"));
@@ -139,12 +143,105 @@ void TestBookEditor::sequenceBoxAndEditModeClass()
     ed.record.insert(s("分类号"), s("I246.5"));
     ed.classNoLeft();
     QCOMPARE(ed.record.value(s("种次号")).toInt(), 2);
-    QCOMPARE(ed.record.value(s("索书号")).toString(), s("K825/1"));
+    QCOMPARE(ed.record.value(s("索书号")).toString(), s("I246.5/2"));
+    QVERIFY(!ed.serialIsAutomatic());
     // Saving the edit rewrites the same row, nothing added.
-    ed.seqNoLeft(s("2"));
     QVERIFY(ed.save());
     QCOMPARE(bookCount(t), 2);
     QCOMPARE(t.db().scalar(s("select 索书号 from 图书资料 where ID=?"), {id}).toString(), s("I246.5/2"));
+}
+
+void TestBookEditor::serialBoxTakesPositiveNumbers_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("plain") << s("I247") << s("7") << true << s("I247/7");
+    QTest::newRow("leading zeros") << s("I247") << s("007") << true << s("I247/7");
+    QTest::newRow("blanks around") << s("I247") << s(" 12 ") << true << s("I247/12");
+    QTest::newRow("letters") << s("I247") << s("7a") << false << s("I247/1");
+    QTest::newRow("blank with a class") << s("I247") << s("") << false << s("I247/1");
+    QTest::newRow("zero") << s("I247") << s("0") << false << s("I247/1");
+    QTest::newRow("negative") << s("I247") << s("-3") << false << s("I247/1");
+    QTest::newRow("blank without a class") << s("") << s("") << true << s("");
+}
+
+void TestBookEditor::serialBoxTakesPositiveNumbers()
+{
+    QFETCH(QString, cls);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, call);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
+    ed.beginAdd();
+    ed.record.insert(s("图书名称"), s("围城"));
+    ed.record.insert(s("分类号"), cls);
+    ed.classNoLeft();
+    QCOMPARE(ed.seqNoLeft(typed), accepted);
+    QCOMPARE(ed.record.value(s("索书号")).toString(), call);
+    QCOMPARE(t.sink.lastKind(), accepted ? RecordingSink::Nothing : RecordingSink::Warning);
+}
+
+void TestBookEditor::saveWithoutLeavingTheClassBox()
+{
+    // A key that saves while the class box still has the focus: the call
+    // number is made all the same.
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
+    QVERIFY(addBook(ed, s("围城"), s("I246.5"), QString()));
+    ed.beginAdd();
+    ed.record.insert(s("图书名称"), s("边城"));
+    ed.record.insert(s("分类号"), s("I246.5"));
+    QVERIFY(ed.save());
+    QCOMPARE(t.db().scalar(s("select 索书号 from 图书资料 where 图书名称=?"), {s("边城")}).toString(), s("I246.5/2"));
+}
+
+void TestBookEditor::serialTakenAtAnotherDeskMeanwhile()
+{
+    // Two desks cataloguing two new titles of one class: both proposed
+    // serial 2 when the class box was left; the second save takes 3 and says so.
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    std::unique_ptr<Database> other = t.openSecondConnection();
+    QVERIFY(other);
+    RecordingSink otherSink;
+    BookEditorLogic desk1(t.db(), t.sink, {true, 5});
+    BookEditorLogic desk2(*other, otherSink, {true, 5});
+    QVERIFY(addBook(desk1, s("围城"), s("I246.5"), QString()));
+    for (BookEditorLogic *ed : {&desk1, &desk2}) {
+        ed->beginAdd();
+        ed->record.insert(s("图书编号"), ed == &desk1 ? s("B0101") : s("B0102"));
+        ed->record.insert(s("图书名称"), ed == &desk1 ? s("边城") : s("呐喊"));
+        ed->record.insert(s("分类号"), s("I246.5"));
+        ed->classNoLeft();
+        QCOMPARE(ed->record.value(s("索书号")).toString(), s("I246.5/2"));
+    }
+    QVERIFY(desk2.save());
+    t.sink.clear();
+    QVERIFY(desk1.save());
+    QCOMPARE(desk1.record.value(s("索书号")).toString(), s("I246.5/3"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Information);
+    QVERIFY(t.sink.lastText().contains(s("I246.5/3")));
+    QCOMPARE(t.db().scalar(s("select count(distinct 索书号) from 图书资料")).toInt(), 3);
+
+    // A typed serial that another title already has is saved only when the
+    // operator agrees.
+    desk1.beginAdd();
+    desk1.record.insert(s("图书编号"), s("B0103"));
+    desk1.record.insert(s("图书名称"), s("彷徨"));
+    desk1.record.insert(s("分类号"), s("I246.5"));
+    desk1.classNoLeft();
+    QVERIFY(desk1.seqNoLeft(s("2")));
+    t.sink.clear();
+    t.sink.answers.enqueue(false);
+    QVERIFY(!desk1.save());
+    QCOMPARE(t.sink.lastKind(), RecordingSink::YesNo);
+    QVERIFY(t.sink.lastText().contains(s("呐喊")));
+    QCOMPARE(bookCount(t), 3);
 }
 
 void TestBookEditor::automaticNumberAndCopyPrior()

@@ -121,14 +121,20 @@ void TestClassTree::chooserSplitsNodeText()
     QANDOR_TESTDB(t);
     t.createDelivered();
     QTemporaryDir dir;
+    // A cache written before another desk added classes: the chooser shows
+    // the table as it is now and refreshes the cache.
     const QString cache = dir.filePath(s("BFA.dat"));
     QFile f(cache);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(toGbk(s("T-工业技术\r\n\tTP3-计算技术\r\n\tD33-37-各国共产党\r\n")));
+    f.write(toGbk(s("T-工业技术\r\n")));
     f.close();
+    t.db().exec(s("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)"), {idOf(t, s("T")), s("TP3"), s("计算技术")});
+    t.db().exec(s("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)"), {idOf(t, s("Z")), s("Z99"), s("37-各国丛书")});
 
     ClassPickerDialog dlg(t.db(), t.sink, cache, s("frmAddOrEditBookInfor"));
     QTreeWidget *tree = dlg.tree();
+    QCOMPARE(tree->topLevelItemCount(), 22);
+    QVERIFY(cacheLines(cache).contains(s("\tTP3-计算技术")));
     QVERIFY(!dlg.choose());
     QCOMPARE(t.sink.lastText(), s("请选中所要添加的书籍类别！"));
     TreeTableWidget::selectItem(tree, item(tree, s("TP3")));
@@ -136,13 +142,12 @@ void TestClassTree::chooserSplitsNodeText()
     QCOMPARE(dlg.code(), s("TP3"));
     QCOMPARE(dlg.name(), s("计算技术"));
     // A number with a dash of its own is cut at its first dash.
-    TreeTableWidget::selectItem(tree, item(tree, s("D33")));
+    TreeTableWidget::selectItem(tree, item(tree, s("Z99")));
     QVERIFY(dlg.choose());
-    QCOMPARE(dlg.code(), s("D33"));
-    QCOMPARE(dlg.name(), s("37-各国共产党"));
+    QCOMPARE(dlg.code(), s("Z99"));
+    QCOMPARE(dlg.name(), s("37-各国丛书"));
 
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.close();
+    t.db().exec(s("delete from 书籍类别"));
     dlg.reloadTree();
     QVERIFY(!dlg.choose());
     QCOMPARE(t.sink.lastText(), s("当前书籍类别信息为空，没有可选对象！"));

@@ -61,6 +61,9 @@ void TestPublishers::search_data()
     QTest::newRow("ISBN start is no match") << s("7-53") << QStringList{};
     QTest::newRow("blanks around and between") << s("  上海   重庆 ")
                                                << QStringList{s("上海文艺出版社"), s("重庆出版社")};
+    QTest::newRow("full-width blank and tab part keywords") << s("上海\u3000重庆\t作家")
+                                                            << QStringList{s("上海文艺出版社"), s("作家出版社"), s("重庆出版社")};
+    QTest::newRow("Latin letters in any case") << s("o'brien") << QStringList{s("O'Brien & 100% \"书局\"")};
     QTest::newRow("percent is literal") << s("%") << QStringList{s("O'Brien & 100% \"书局\"")};
     QTest::newRow("underscore is literal") << s("_") << QStringList{s("O'Brien & 100% \"书局\"")};
     QTest::newRow("quote") << s("O'Brien") << QStringList{s("O'Brien & 100% \"书局\"")};

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include "circulation/readerchoicedialog.h"
+
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -360,11 +363,18 @@ void TestDeskScreens::topUpWritesTheAmountTyped()
     s.activeDateLeft();
     QCOMPARE(s.findChild<QDateEdit *>(QStringLiteral("LoseDate"))->date(), day("2024-08-02"));
 
+    // From the keyboard alone: the amount, Enter, the note, Enter, and
+    // Enter on 确定充值操作.
+    box(s, "CusPay")->setFocus();
     box(s, "CusPay")->selectAll();
     QTest::keyClicks(box(s, "CusPay"), QStringLiteral("180.5"));
-    box(s, "Memo")->insert(QStringLiteral("半价'--"));
+    QTest::keyClick(box(s, "CusPay"), Qt::Key_Return);
+    QVERIFY(box(s, "Memo")->hasFocus());
+    box(s, "Memo")->insert(QStringLiteral("半价'--")); // keyClicks takes Latin-1 only
+    QTest::keyClick(box(s, "Memo"), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), s.findChild<QWidget *>(QString::fromLatin1(DoItButton)));
     t.sink.answers.enqueue(false); // no further top-up: the screen closes
-    click(s, DoItButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(t.sink.lastText(), QStringLiteral("充值成功！是否继续进行充值操作？"));
     QCOMPARE(s.result(), int(QDialog::Accepted));
     QCOMPARE(f.money(QStringLiteral("select 充值金额 from 包租充值 where 读者编号='P1'")), yuan("180.50"));
@@ -408,6 +418,34 @@ void TestDeskScreens::cardLossRecoveryAndCancellation()
         QCOMPARE(f.readerStatus(QStringLiteral("R2")), QStringLiteral("正常"));
         QCOMPARE(f.count(QStringLiteral("select count(*) from 读者挂失记录 where 读者编号='R2'")), 2);
         QCOMPARE(f.date(QStringLiteral("select 操作日期 from 读者挂失记录 where 操作方式='解除挂失'")), day("2024-05-06"));
+
+        // A name that matches several readers: the reader shown before is
+        // gone at once, the matches are offered, and the one chosen is shown.
+        f.addReader({QStringLiteral("R3"), QStringLiteral("李五"), QStringLiteral("普通"), QStringLiteral("正常"),
+                     QStringLiteral("男"), false, 0, 0, yuan("0")});
+        enter(s, "Input_ReaderNum", QStringLiteral("R2"));
+        QCOMPARE(textOf(s, "R_Num"), QStringLiteral("R2"));
+        QStringList offered;
+        bool shownWhileChoosing = true;
+        s.chooseReader = [&](ReaderChoiceDialog &d) {
+            for (int r = 0; r < d.table()->rowCount(); ++r)
+                offered << d.table()->item(r, 0)->text();
+            shownWhileChoosing = !textOf(s, "R_Num").isEmpty();
+            d.table()->setCurrentCell(1, 0);
+            d.accept();
+            return true;
+        };
+        box(s, "Input_ReaderNum")->clear();
+        enter(s, "Input_ReaderName", QStringLiteral("李"));
+        QCOMPARE(offered, (QStringList{QStringLiteral("R2"), QStringLiteral("R3")}));
+        QVERIFY(!shownWhileChoosing);
+        QCOMPARE(textOf(s, "R_Num"), QStringLiteral("R3"));
+        // Choosing none leaves no reader to act on.
+        s.chooseReader = [](ReaderChoiceDialog &) { return false; };
+        box(s, "Input_ReaderNum")->clear();
+        enter(s, "Input_ReaderName", QStringLiteral("李"));
+        QVERIFY(textOf(s, "R_Num").isEmpty());
+        QVERIFY(!s.desk().reader());
     }
     {
         CardCancelScreen s(t.db(), t.sink, Op);

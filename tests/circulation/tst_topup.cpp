@@ -182,6 +182,19 @@ void TestTopUp::noAmountWritesNoRecord()
     }
     QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
     QCOMPARE(f.readerStatus(QStringLiteral("W1")), QStringLiteral("等待"));
+
+    // A note longer than the log keeps is refused by name, not cut or failed.
+    desk.setAmount(Money::fromYuan(100));
+    desk.setMemo(QString(256, QChar(0x4E66)));
+    const TopUpOutcome o = desk.topUp();
+    QVERIFY(!o.ok);
+    QCOMPARE(o.focus, DeskFocus::Memo);
+    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("备注信息最多255个字")));
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值")), 0);
+    desk.setMemo(QString(255, QChar(0x4E66)));
+    t.sink.answers.enqueue(false);
+    QVERIFY(desk.topUp().ok);
+    QCOMPARE(f.text(QStringLiteral("select 备注 from 包租充值")), QString(255, QChar(0x4E66)));
 }
 
 void TestTopUp::cardLostAtAnotherDeskIsNotToppedUp()

@@ -15,6 +15,9 @@ private slots:
     void readStringKeepsValueAsWritten();
     void writesAreGbkAndKeepOtherLines();
     void newKeysAndSections();
+    void encodingKeptOnWrite_data();
+    void encodingKeptOnWrite();
+    void undecodableFileNeverRewritten();
     void pathToMissingFileKeepsOldFile();
 
 private:
@@ -104,6 +107,45 @@ void TestIniFile::writesAreGbkAndKeepOtherLines()
     QCOMPARE(again.readString(QStringLiteral("DF"), QStringLiteral("PORT")), QStringLiteral("服务器"));
     QCOMPARE(again.readString(QStringLiteral("DF"), QStringLiteral("N")), QStringLiteral("42"));
     QVERIFY(!again.readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN")));
+}
+
+void TestIniFile::encodingKeptOnWrite_data()
+{
+    QTest::addColumn<QByteArray>("bom");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("GBK") << QByteArray() << false;
+    QTest::newRow("UTF-8 without BOM") << QByteArray() << true;
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") << true;
+}
+
+void TestIniFile::encodingKeptOnWrite()
+{
+    QFETCH(QByteArray, bom);
+    QFETCH(bool, utf8);
+    const QString text = QStringLiteral("; 图书馆\r\n[SYSPARAMETER]\r\nPICPATH=/home/馆员/图片\r\n");
+    const QString path = writeIni(bom + (utf8 ? text.toUtf8() : toGbk(text)));
+    IniFile ini(path);
+    QCOMPARE(ini.readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("PICPATH")), QStringLiteral("/home/馆员/图片"));
+    ini.writeString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUP"), QStringLiteral("备份"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray expected = bom + (utf8 ? (text + QStringLiteral("BACKUP=备份\r\n")).toUtf8()
+                                              : toGbk(text + QStringLiteral("BACKUP=备份\r\n")));
+    QCOMPARE(f.readAll(), expected);
+}
+
+void TestIniFile::undecodableFileNeverRewritten()
+{
+    // Neither GBK nor UTF-8 (a stray lead byte at the end): read what can be
+    // read, refuse to write, leave the bytes alone.
+    const QByteArray bytes = toGbk(QStringLiteral("[DF]\r\nPORT=SINGLE\r\nX=图\r\n")) + QByteArray("\x81");
+    const QString path = writeIni(bytes);
+    IniFile ini(path);
+    QCOMPARE(ini.readString(QStringLiteral("DF"), QStringLiteral("PORT")), QStringLiteral("SINGLE"));
+    QVERIFY_THROWS_EXCEPTION(IniError, ini.writeString(QStringLiteral("DF"), QStringLiteral("PORT"), QStringLiteral("CLIENT")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
 }
 
 void TestIniFile::newKeysAndSections()

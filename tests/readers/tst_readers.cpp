@@ -66,6 +66,7 @@ private slots:
     void deleteRefusedByOpenLoans_data();
     void deleteRefusedByOpenLoans();
     void deleteWaitsForALendInProgress();
+    void editorFromTheKeyboard();
     void cameraWithoutDevice();
 };
 
@@ -363,7 +364,7 @@ void TestReaders::editorFlowAndPhotoRoundTrip()
     const Reader saved = *f.book.load(id);
     ReaderEditorDialog edit(t.db(), t.sink, NumberRule{true, 4}, &saved);
     QVERIFY(edit.findChild<QPushButton *>(u"SaveAndContinu"_qs)->isHidden());
-    QCOMPARE(edit.findChild<QPushButton *>(u"SaveAndClose"_qs)->text(), u"保存退出"_qs);
+    QCOMPARE(edit.findChild<QPushButton *>(u"SaveAndClose"_qs)->text(), u"保存退出(&S)"_qs);
     QVERIFY(!edit.findChild<QLabel *>(u"Pic"_qs)->pixmap().isNull());
     QCOMPARE(edit.photo(), stored);
     QVERIFY(edit.saveAndClose());
@@ -509,6 +510,54 @@ void TestReaders::deleteWaitsForALendInProgress()
     QVERIFY(!deleted);
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), 1);
     QCOMPARE(t.sink.lastText(), u"读者["_qs + r.number + u"]还有1册图书期刊未归还，不能删除！"_qs);
+}
+
+void TestReaders::editorFromTheKeyboard()
+{
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, nullptr);
+    dlg.book().setToday(QDate::currentDate());
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    // Tab walks every box, the date boxes included, to the buttons.
+    auto named = [&dlg]() -> QString {
+        for (QWidget *w = QApplication::focusWidget(); w && w != &dlg; w = w->parentWidget())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
+                return w->objectName();
+        return QString();
+    };
+    dlg.findChild<QLineEdit *>(u"R_NO"_qs)->setFocus();
+    QStringList visited{named()};
+    for (int i = 0; i < 30 && visited.last() != u"SaveAndClose"_qs; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (named() != visited.last())
+            visited << named();
+    }
+    for (const char *name : {"R_Name", "R_Type", "R_EndDay", "R_BirthDay", "R_Part", "R_CreateDay", "R_Tel", "R_Email",
+                             "R_adr", "R_Memo", "SaveAndContinu", "SaveAndClose"})
+        QVERIFY2(visited.contains(QString::fromLatin1(name)), qPrintable(visited.join(u' ')));
+
+    // Enter moves on from a box; it never presses a button the operator did not reach.
+    auto *name = dlg.findChild<QLineEdit *>(u"R_Name"_qs);
+    name->setFocus();
+    name->setText(u"王五"_qs);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(named(), u"R_sex"_qs);
+
+    // Alt+S with the type just typed and the focus still in its box: the
+    // type's deposit and end date are those saved.
+    auto *type = dlg.findChild<QComboBox *>(u"R_Type"_qs);
+    type->setFocus();
+    type->setCurrentText(u"学生"_qs);
+    QTest::keyClick(&dlg, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(dlg.savedIds().size(), 1);
+    QSqlQuery q = t.db().exec(u"select 押金,截止日期 from 读者资料 where ID=?"_qs, {dlg.savedIds().first()});
+    QVERIFY(q.next());
+    QCOMPARE(Money::fromVariant(q.value(0)), Money::fromYuan(20));
+    QCOMPARE(toDate(q.value(1)), readerValidityEnd(QDate::currentDate(), 1));
 }
 
 void TestReaders::cameraWithoutDevice()

@@ -46,7 +46,7 @@ TestDb::TestDb()
         try {
             db->exec(QStringLiteral("drop schema if exists ") + m_schema + QStringLiteral(" cascade"));
             db->exec(QStringLiteral("create schema ") + m_schema);
-            db->exec(QStringLiteral("set search_path to ") + m_schema);
+            db->setForSession(QStringLiteral("set search_path to ") + m_schema);
         } catch (const DbError &e) {
             m_error = QString::fromUtf8(e.what());
             return;
@@ -86,7 +86,7 @@ std::unique_ptr<Database> TestDb::openSecondConnection()
     if (m_server) {
         auto db = Database::openServer(serverParams(), &err);
         if (db)
-            db->exec(QStringLiteral("set search_path to ") + m_schema);
+            db->setForSession(QStringLiteral("set search_path to ") + m_schema);
         return db;
     }
     return Database::openFile(m_file, &err);

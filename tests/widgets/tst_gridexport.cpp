@@ -17,6 +17,7 @@ private slots:
     void defaultNamesAndExtensions_data();
     void defaultNamesAndExtensions();
     void xlsxHasTypedCellsAndBoldTitles();
+    void xlsxWritesYesNoAsShown();
     void htmlEscapesAndDeclaresCharset();
     void rtfEscapesChinese();
     void textIsTabSeparatedUtf8();
@@ -110,6 +111,27 @@ void TestGridExport::defaultNamesAndExtensions()
     QFETCH(QString, written);
     QCOMPARE(exportDefaultName(QStringLiteral(" 图书借阅信息 "), kind, QDate(2024, 3, 1)), name);
     QCOMPARE(exportFileName(chosen, kind), written);
+}
+
+void TestGridExport::xlsxWritesYesNoAsShown()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed");
+    GridModel model;
+    model.setColumns({GridColumn{QStringLiteral("包租"), QStringLiteral("包租"), CellFormat::Boolean}});
+    PageRows p;
+    p.columns = {QStringLiteral("ID"), QStringLiteral("包租")};
+    p.keyColumn = 0;
+    p.rows = {{1, true}, {2, false}};
+    model.setPage(p);
+    const QString path = m_dir.filePath(QStringLiteral("yes.xlsx"));
+    QString error;
+    QVERIFY2(writeGridFile(model, QStringLiteral("读者"), QStringLiteral("xls"), path, &error), qPrintable(error));
+    const QString sheet = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString strings = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
+    QVERIFY(cellXml(sheet, QStringLiteral("A2")).contains(QStringLiteral("t=\"s\"")));
+    QVERIFY(!sheet.contains(QStringLiteral("t=\"b\"")));
+    QVERIFY(strings.contains(QStringLiteral("<t>是</t>")) && strings.contains(QStringLiteral("<t>否</t>")));
 }
 
 void TestGridExport::xlsxHasTypedCellsAndBoldTitles()

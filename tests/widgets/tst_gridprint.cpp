@@ -16,6 +16,7 @@ private slots:
     void pagesRepeatHeadersAndNumber_data();
     void pagesRepeatHeadersAndNumber();
     void emptyGridPrintsOnePage();
+    void longValuesWrapAndTallRowsGoOn();
 
 private:
     QTemporaryDir m_dir;
@@ -142,6 +143,45 @@ void TestGridPrint::emptyGridPrintsOnePage()
     int pages = 0;
     print(empty, m_dir.filePath(QStringLiteral("e.pdf")), true, &pages);
     QCOMPARE(pages, 1);
+}
+
+void TestGridPrint::longValuesWrapAndTallRowsGoOn()
+{
+    // A narrow column holding a long number (one "word"), and a memo so long
+    // that its row is taller than a page.
+    GridModel model;
+    model.setColumns({GridColumn{QStringLiteral("电话"), QStringLiteral("联系电话"), CellFormat::Text, QString(), 30},
+                      GridColumn{QStringLiteral("备注"), QStringLiteral("备注信息"), CellFormat::Text, QString(), 400}});
+    PageRows p;
+    p.columns = {QStringLiteral("ID"), QStringLiteral("电话"), QStringLiteral("备注")};
+    p.keyColumn = 0;
+    p.rows = {{1, QStringLiteral("1"), QStringLiteral("短")},
+              {2, QStringLiteral("013912345678901234567890"), QStringLiteral("短")},
+              {3, QStringLiteral("1"), QString(QStringLiteral("很长的备注。")).repeated(3000)}};
+    model.setPage(p);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir.filePath(QStringLiteral("tall.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const GridPrintPlan plan = planGridPrint(model, printer);
+    QCOMPARE(plan.lineHeights.size(), 3);
+    // The long number takes several lines instead of running out of its cell.
+    QVERIFY2(plan.lineHeights.at(1) >= 2 * plan.lineHeights.at(0), qPrintable(QStringLiteral("%1 vs %2").arg(plan.lineHeights.at(1)).arg(plan.lineHeights.at(0))));
+    // The tall row is cut into page-high pieces that add up to the whole row.
+    QVERIFY(plan.lineHeights.at(2) > plan.bodyHeight);
+    int shown = 0, piecesOfTall = 0;
+    for (const auto &page : plan.pages)
+        for (const auto &piece : page)
+            if (piece.line == 2) {
+                QCOMPARE(piece.offset, shown);
+                shown += piece.height;
+                ++piecesOfTall;
+                QVERIFY(piece.height <= plan.bodyHeight);
+            }
+    QCOMPARE(shown, plan.lineHeights.at(2));
+    QVERIFY(piecesOfTall >= 2);
+    const int pages = renderGrid(model, printer, QStringLiteral("读者资料"));
+    QCOMPARE(pages, int(plan.pages.size()));
 }
 
 QTEST_MAIN(TestGridPrint)
