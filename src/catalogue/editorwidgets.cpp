@@ -181,14 +181,12 @@ QGroupBox *buildLookupGroup(QWidget *parent, bool book)
     lay->addWidget(input, 1);
     auto *find = new QPushButton(QStringLiteral("开始从互联网检索图书信息  "), group);
     find->setObjectName(QStringLiteral("FindButton"));
-    find->setEnabled(false);
-    find->setToolTip(QStringLiteral("互联网检索功能暂未提供"));
+    find->setAutoDefault(false);
     lay->addWidget(find);
     if (book) {
         auto *pic = new QPushButton(QStringLiteral("开始从互联网检索图书封面  "), group);
         pic->setObjectName(QStringLiteral("FindPicButton"));
-        pic->setEnabled(false);
-        pic->setToolTip(QStringLiteral("互联网检索功能暂未提供"));
+        pic->setAutoDefault(false);
         lay->addWidget(pic);
     }
     auto *status = new QWidget(group);
@@ -197,10 +195,18 @@ QGroupBox *buildLookupGroup(QWidget *parent, bool book)
     statusLay->setContentsMargins(0, 0, 0, 0);
     auto *text = new QLabel(status);
     text->setObjectName(QStringLiteral("searchshow"));
+    text->setFixedWidth(156);
     auto *bar = new QProgressBar(status);
     bar->setObjectName(QStringLiteral("ProgressBar"));
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    // Esc does the same: the lookup stops, the editor stays open.
+    auto *cancel = new QPushButton(QStringLiteral("取消"), status);
+    cancel->setObjectName(QStringLiteral("CancelSearch"));
+    cancel->setAutoDefault(false);
     statusLay->addWidget(text);
     statusLay->addWidget(bar);
+    statusLay->addWidget(cancel);
     status->hide();
     lay->addWidget(status);
     return group;

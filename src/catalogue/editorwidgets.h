@@ -54,8 +54,8 @@ void showPicture(QLabel *label, const QByteArray &jpeg);
 class QGroupBox;
 
 namespace qandor::EditorWidgets {
-// The online lookup group at the top of an editor, laid out as the lookup
-// will need it; its buttons stay disabled until the lookup exists.
+// The online lookup group at the top of an editor: key kind, search box,
+// start buttons and the status panel (hidden while idle) with its Cancel.
 QGroupBox *buildLookupGroup(QWidget *parent, bool book);
 // Blue text marks a required field.
 void markRequired(QWidget *control);
