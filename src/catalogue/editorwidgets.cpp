@@ -150,6 +150,8 @@ void showPicture(QLabel *label, const QByteArray &jpeg)
 } // namespace EditorWidgets
 } // namespace qandor
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -189,26 +191,31 @@ QGroupBox *buildLookupGroup(QWidget *parent, bool book)
         pic->setAutoDefault(false);
         lay->addWidget(pic);
     }
-    auto *status = new QWidget(group);
+    // The status panel lies over the middle of the window while a lookup
+    // runs (the editor centres it), so the search row keeps its width.
+    auto *status = new QFrame(parent);
     status->setObjectName(QStringLiteral("inforshow"));
-    auto *statusLay = new QHBoxLayout(status);
-    statusLay->setContentsMargins(0, 0, 0, 0);
+    status->setFrameShape(QFrame::StyledPanel);
+    status->setFrameShadow(QFrame::Raised);
+    status->setAutoFillBackground(true);
+    auto *statusLay = new QGridLayout(status);
+    statusLay->setContentsMargins(16, 12, 16, 12);
     auto *text = new QLabel(status);
     text->setObjectName(QStringLiteral("searchshow"));
     text->setFixedWidth(156);
     auto *bar = new QProgressBar(status);
     bar->setObjectName(QStringLiteral("ProgressBar"));
     bar->setTextVisible(false);
-    bar->setFixedWidth(160);
+    bar->setFixedWidth(220);
     // Esc does the same: the lookup stops, the editor stays open.
     auto *cancel = new QPushButton(QStringLiteral("取消"), status);
     cancel->setObjectName(QStringLiteral("CancelSearch"));
     cancel->setAutoDefault(false);
-    statusLay->addWidget(text);
-    statusLay->addWidget(bar);
-    statusLay->addWidget(cancel);
+    statusLay->addWidget(text, 0, 0, 1, 2);
+    statusLay->addWidget(bar, 1, 0);
+    statusLay->addWidget(cancel, 1, 1);
+    status->setFixedSize(status->sizeHint().expandedTo(QSize(340, 84)));
     status->hide();
-    lay->addWidget(status);
     return group;
 }
 

@@ -20,9 +20,9 @@ void ItemEditorDialog::bindLookup(QWidget *group)
     m_byTitle = group->findChild<QRadioButton *>(QStringLiteral("Name_Check"));
     m_findButton = group->findChild<QPushButton *>(QStringLiteral("FindButton"));
     m_findPicButton = group->findChild<QPushButton *>(QStringLiteral("FindPicButton"));
-    m_inforshow = group->findChild<QWidget *>(QStringLiteral("inforshow"));
-    m_searchshow = group->findChild<QLabel *>(QStringLiteral("searchshow"));
-    m_progress = group->findChild<QProgressBar *>(QStringLiteral("ProgressBar"));
+    m_inforshow = findChild<QWidget *>(QStringLiteral("inforshow"));
+    m_searchshow = m_inforshow->findChild<QLabel *>(QStringLiteral("searchshow"));
+    m_progress = m_inforshow->findChild<QProgressBar *>(QStringLiteral("ProgressBar"));
 
     m_lookup = new CatalogueLookup(m_db, m_messages, m_ctx.lookup, this);
     connect(m_lookup, &CatalogueLookup::started, this, [this] {
@@ -51,7 +51,7 @@ void ItemEditorDialog::bindLookup(QWidget *group)
         connect(m_cover, &CoverLookup::finished, this, &ItemEditorDialog::coverFinished);
         connect(m_findPicButton, &QPushButton::clicked, this, &ItemEditorDialog::startCoverLookup);
     }
-    if (auto *cancel = group->findChild<QPushButton *>(QStringLiteral("CancelSearch")))
+    if (auto *cancel = m_inforshow->findChild<QPushButton *>(QStringLiteral("CancelSearch")))
         connect(cancel, &QPushButton::clicked, this, &ItemEditorDialog::cancelLookups);
 
     // The moving hint: the label widens by 4 pixels every 100 ms up to 182,
@@ -85,6 +85,8 @@ void ItemEditorDialog::lookupStarted(const QString &hint, int maximum)
     m_findButton->setEnabled(false);
     if (m_findPicButton)
         m_findPicButton->setEnabled(false);
+    m_inforshow->move((width() - m_inforshow->width()) / 2, (height() - m_inforshow->height()) / 2);
+    m_inforshow->raise();
     m_inforshow->show();
     m_hint->start();
 }

@@ -29,6 +29,8 @@ LookupChooserDialog::LookupChooserDialog(LookupCache::Kind kind, const QList<Cat
         if (c == cols.first()) {
             g.width = 220;
             g.footers = {{FooterCell::RowCount, QString(), QStringLiteral("合计:")}};
+        } else if (c == QStringLiteral("标准ISBN") || c == QStringLiteral("标准ISSN")) {
+            g.width = 130;
         } else if (c == QStringLiteral("内容简介") || c == QStringLiteral("主编信息") || c == QStringLiteral("作者信息")) {
             g.width = 160;
         }
