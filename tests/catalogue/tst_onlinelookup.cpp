@@ -3,6 +3,7 @@
 #include "catalogue/lookupchooserdialog.h"
 #include "catalogue/magazineeditordialog.h"
 #include "catalogue/onlinelookup.h"
+#include "data/inifile.h"
 #include "catalogueserverpages.h"
 #include "localwebserver.h"
 #include "support/testdb.h"
@@ -208,6 +209,7 @@ const QString NotFound = s("没有检索到到相匹配的书籍信息!");
 class TestOnlineLookup : public QObject {
     Q_OBJECT
 private slots:
+    void endpointsComeFromSetIni();
     void outcomes_data();
     void outcomes();
     void aTimeOutAsksAndStartsAgainOnYes();
@@ -220,6 +222,27 @@ private slots:
     void escStopsTheLookupAndLateRepliesAreIgnored();
     void magazineEditorFromTheCatalogue();
 };
+
+void TestOnlineLookup::endpointsComeFromSetIni()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("set.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toGbk(s("[DF]\r\nDATAOBJECT=ACCESS\r\n[ONLINE]\r\nCATALOGUE=http://opac.example.org:8080/F\r\n"
+                    "BOOKTIMEOUT=3\r\nMAGAZINETIMEOUT=0\r\nCOVERSITE=不是地址\r\n")));
+    f.close();
+    const LookupEndpoints e = readLookupEndpoints(IniFile(path));
+    QCOMPARE(e.catalogue, QUrl(s("http://opac.example.org:8080/F")));
+    QCOMPARE(e.bookTimeoutMs, 3000);
+    // Unusable values keep the defaults.
+    QCOMPARE(e.magazineTimeoutMs, LookupEndpoints().magazineTimeoutMs);
+    QCOMPARE(e.coverSite, LookupEndpoints().coverSite);
+    // Without the section (or the file) every default stands.
+    const LookupEndpoints none = readLookupEndpoints(IniFile(dir.filePath(s("missing.ini"))));
+    QCOMPARE(none.catalogue, LookupEndpoints().catalogue);
+    QCOMPARE(none.bookTimeoutMs, 15000);
+}
 
 void TestOnlineLookup::outcomes_data()
 {
