@@ -24,7 +24,8 @@ public:
     QList<CatalogueRecord> books(const QString &key, bool byTitle);
     QList<CatalogueRecord> magazines(const QString &key);
 
-    // Whether this record (same standard number and title) is stored.
+    // Whether this record (same standard number and title) is stored;
+    // throws DbError.
     bool contains(Kind kind, const CatalogueRecord &record);
     // Stores a record with a title that is not stored yet. False when it was
     // not written (no title, already stored, or a database error, shown).
