@@ -468,7 +468,7 @@ void TestOnlineLookup::bookEditorFromTheCatalogue()
         nine << book(s("978-7-5000-0000-0"), s("百科全书 第%1卷").arg(i), i == 2 ? s("CNY不详") : s("CNY10.00"));
     net.records.insert(s("9787500000000"), nine);
     net.covers.insert(s("9787302123453"), s("/view/mpic/s1.jpg"));
-    net.covers.insert(s("9787500000006"), s("/view/mpic/s1.jpg"));
+    net.covers.insert(s("9787500000006"), s("/view/mpic/s2.jpg")); // its picture is gone
 
     BookEditorDialog dlg(context(t, net.endpoints(), dir.filePath(s("BFA.dat"))));
     QVERIFY(dlg.startAdd());
@@ -499,6 +499,7 @@ void TestOnlineLookup::bookEditorFromTheCatalogue()
     QVERIFY(t.sink.entries.isEmpty());
 
     // Several records: six are read and stored, the chooser offers them.
+    const QByteArray firstCover = dlg.logic().record.value(s("图片")).toByteArray();
     int offered = 0;
     answerChooser(1, &offered);
     box->setText(s("9787500000000"));
@@ -508,7 +509,11 @@ void TestOnlineLookup::bookEditorFromTheCatalogue()
     QCOMPARE(rows(t, "Book"), 7);
     QCOMPARE(dlg.logic().record.value(s("定价")).value<Money>(), Money());
     QTRY_VERIFY(!dlg.lookupRunning());
-    QVERIFY(t.sink.entries.isEmpty());
+    // The chosen book's cover cannot be fetched: the picture there stays.
+    QCOMPARE(net.searches().last().queryItemValue(s("search_text")), s("9787500000006"));
+    QCOMPARE(t.sink.texts(), QStringList{s("图书封面获取失败，请稍后重试！")});
+    QCOMPARE(dlg.logic().record.value(s("图片")).toByteArray(), firstCover);
+    t.sink.clear();
 
     // With the network gone, a key met before comes from the cache...
     net.server.stop();
