@@ -565,17 +565,33 @@ void TestOnlineLookup::escStopsTheLookupAndLateRepliesAreIgnored()
     QVERIFY(!dlg->findChild<QWidget *>(s("inforshow"))->isVisible());
     QVERIFY(dlg->findChild<QPushButton *>(s("FindButton"))->isEnabled());
 
+    // A server that never answers ends in the question; "no" leaves the
+    // editor idle.
+    auto *quick = new BookEditorDialog(context(t, net.endpoints(300), dir.filePath(s("BFA.dat"))));
+    QVERIFY(quick->startAdd());
+    quick->show();
+    t.sink.defaultAnswer = false;
+    quick->findChild<QLineEdit *>(s("isbninput"))->setText(s("9787302123453"));
+    QTest::mouseClick(quick->findChild<QPushButton *>(s("FindButton")), Qt::LeftButton);
+    QTRY_COMPARE(t.sink.texts(), QStringList{s("检索超时，是否重新开始检索？")});
+    QVERIFY(!quick->lookupRunning());
+    QVERIFY(!quick->findChild<QWidget *>(s("inforshow"))->isVisible());
+    QVERIFY(quick->findChild<QPushButton *>(s("FindButton"))->isEnabled());
+    delete quick;
+    t.sink.clear();
+    const int before = int(net.server.requests.size());
+
     // Closing the editor while a page is on its way: the page reaches nothing.
     net.hangAll = false;
     net.delayMs = 300;
     net.records.insert(s("9787302123453"), {book(s("978-7-302-12345-3"), s("C/C++程序设计"))});
     QTest::mouseClick(dlg->findChild<QPushButton *>(s("FindButton")), Qt::LeftButton);
-    QTRY_COMPARE(net.server.requests.size(), 2);
+    QTRY_COMPARE(int(net.server.requests.size()), before + 1);
     QTest::mouseClick(dlg->findChild<QPushButton *>(s("CancelAndClose")), Qt::LeftButton);
     QVERIFY(!dlg->isVisible());
     QVERIFY(!dlg->lookupRunning());
     QTest::qWait(600);
-    QCOMPARE(net.server.requests.size(), 2);
+    QCOMPARE(int(net.server.requests.size()), before + 1);
     QVERIFY(dlg->findChild<QLineEdit *>(s("Book_Name"))->text().isEmpty());
     delete dlg;
     QVERIFY(t.sink.entries.isEmpty());
