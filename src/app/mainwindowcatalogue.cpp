@@ -20,6 +20,7 @@ CatalogueContext catalogueContext(Hub &hub, const OperatorRights &rights)
     ctx.bookRule = {hub.sysParams.AutoCreateBookNum, hub.sysParams.B_Length};
     ctx.magazineRule = {hub.sysParams.AutoCreateMagazineNum, hub.sysParams.M_Length};
     ctx.publisherRight = rights.has(QStringLiteral("出版社信息设置"));
+    ctx.lookup = readLookupEndpoints(hub.ini);
     ctx.settingsSaved = [&hub] {
         try {
             if (Database *db = hub.db())

@@ -141,6 +141,21 @@ void BookEditorDialog::Book_TypeIndexExit()
     }
 }
 
+void BookEditorDialog::lookupFilled(bool chosen)
+{
+    // A chosen record passes through the class number box as typed by hand.
+    if (chosen)
+        m_logic.classNoLeft();
+    else
+        m_logic.computeCallNumber();
+}
+
+void BookEditorDialog::coverStarting()
+{
+    if (m_logic.record.value(QStringLiteral("种次号")).toInt() == 0)
+        m_logic.computeCallNumber();
+}
+
 void BookEditorDialog::readGenerator()
 {
     using V = BookEditorLogic::Volumes;

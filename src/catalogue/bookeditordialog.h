@@ -29,6 +29,8 @@ protected:
     QWidget *focusWhenNumbered() const override;
     void readGenerator() override;
     NumberRule ruleFrom(const NumberingSettings &settings) const override;
+    void lookupFilled(bool chosen) override;
+    void coverStarting() override;
 
 private:
     void volumeToggled(QCheckBox *box, bool on);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/itemnumbering.h"
+#include "catalogue/lookupendpoints.h"
 #include "data/lookups.h"
 
 #include <QString>
@@ -25,6 +26,8 @@ struct CatalogueContext {
     // Called after the numbering dialog saved new rules (the hub reloads
     // its system parameters).
     std::function<void()> settingsSaved;
+    // Where the online lookup of the editors goes (set.ini [ONLINE]).
+    LookupEndpoints lookup;
 };
 
 } // namespace qandor

@@ -150,6 +150,8 @@ void showPicture(QLabel *label, const QByteArray &jpeg)
 } // namespace EditorWidgets
 } // namespace qandor
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -181,28 +183,39 @@ QGroupBox *buildLookupGroup(QWidget *parent, bool book)
     lay->addWidget(input, 1);
     auto *find = new QPushButton(QStringLiteral("开始从互联网检索图书信息  "), group);
     find->setObjectName(QStringLiteral("FindButton"));
-    find->setEnabled(false);
-    find->setToolTip(QStringLiteral("互联网检索功能暂未提供"));
+    find->setAutoDefault(false);
     lay->addWidget(find);
     if (book) {
         auto *pic = new QPushButton(QStringLiteral("开始从互联网检索图书封面  "), group);
         pic->setObjectName(QStringLiteral("FindPicButton"));
-        pic->setEnabled(false);
-        pic->setToolTip(QStringLiteral("互联网检索功能暂未提供"));
+        pic->setAutoDefault(false);
         lay->addWidget(pic);
     }
-    auto *status = new QWidget(group);
+    // The status panel lies over the middle of the window while a lookup
+    // runs (the editor centres it), so the search row keeps its width.
+    auto *status = new QFrame(parent);
     status->setObjectName(QStringLiteral("inforshow"));
-    auto *statusLay = new QHBoxLayout(status);
-    statusLay->setContentsMargins(0, 0, 0, 0);
+    status->setFrameShape(QFrame::StyledPanel);
+    status->setFrameShadow(QFrame::Raised);
+    status->setAutoFillBackground(true);
+    auto *statusLay = new QGridLayout(status);
+    statusLay->setContentsMargins(16, 12, 16, 12);
     auto *text = new QLabel(status);
     text->setObjectName(QStringLiteral("searchshow"));
+    text->setFixedWidth(156);
     auto *bar = new QProgressBar(status);
     bar->setObjectName(QStringLiteral("ProgressBar"));
-    statusLay->addWidget(text);
-    statusLay->addWidget(bar);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(220);
+    // Esc does the same: the lookup stops, the editor stays open.
+    auto *cancel = new QPushButton(QStringLiteral("取消"), status);
+    cancel->setObjectName(QStringLiteral("CancelSearch"));
+    cancel->setAutoDefault(false);
+    statusLay->addWidget(text, 0, 0, 1, 2);
+    statusLay->addWidget(bar, 1, 0);
+    statusLay->addWidget(cancel, 1, 1);
+    status->setFixedSize(status->sizeHint().expandedTo(QSize(340, 84)));
     status->hide();
-    lay->addWidget(status);
     return group;
 }
 

@@ -54,8 +54,9 @@ void showPicture(QLabel *label, const QByteArray &jpeg);
 class QGroupBox;
 
 namespace qandor::EditorWidgets {
-// The online lookup group at the top of an editor, laid out as the lookup
-// will need it; its buttons stay disabled until the lookup exists.
+// The online lookup group at the top of an editor: key kind, search box and
+// start buttons; the status panel "inforshow" (with its Cancel) is made as a
+// child of `parent`, hidden, for the editor to show over its middle.
 QGroupBox *buildLookupGroup(QWidget *parent, bool book);
 // Blue text marks a required field.
 void markRequired(QWidget *control);

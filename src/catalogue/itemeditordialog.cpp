@@ -38,6 +38,8 @@ ItemEditorDialog::~ItemEditorDialog()
     // The boxes report leaving when they are destroyed after this part of
     // the window is gone; they must not reach the handlers any more.
     m_closing = true;
+    delete m_lookup;
+    delete m_cover;
     const auto controls = findChildren<QWidget *>();
     for (QWidget *w : controls)
         w->disconnect(this);
@@ -64,6 +66,7 @@ QSpinBox *ItemEditorDialog::generatorSpin(QWidget *parent, const char *name, int
 void ItemEditorDialog::buildUi()
 {
     auto *lookup = EditorWidgets::buildLookupGroup(this, m_design.bookLookup);
+    bindLookup(lookup);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, [lookup] {
         if (auto *box = lookup->findChild<QLineEdit *>(QStringLiteral("isbninput")))
@@ -232,7 +235,8 @@ void ItemEditorDialog::buildUi()
         b->setAutoDefault(false);
     connect(m_saveAndContinue, &QPushButton::clicked, this, &ItemEditorDialog::saveAndContinue);
     connect(m_saveAndClose, &QPushButton::clicked, this, &ItemEditorDialog::saveAndClose);
-    connect(cancel, &QPushButton::clicked, this, &ItemEditorDialog::reject);
+    // The button closes at once, also while a lookup runs (Esc first stops it).
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_saveAndContinue);
@@ -483,7 +487,11 @@ bool ItemEditorDialog::saveAndClose()
 
 void ItemEditorDialog::reject()
 {
-    // Esc first hides the large picture.
+    // Esc first stops a running lookup, then hides the large picture.
+    if (lookupRunning()) {
+        cancelLookups();
+        return;
+    }
     if (m_bigPanel->isVisible()) {
         m_bigPanel->hide();
         return;
@@ -494,6 +502,8 @@ void ItemEditorDialog::reject()
 void ItemEditorDialog::done(int result)
 {
     m_closing = true;
+    // Nothing a late page brings may reach a closed editor.
+    cancelLookups();
     QDialog::done(result);
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/cataloguecontext.h"
 #include "catalogue/editorwidgets.h"
 #include "catalogue/itemeditorlogic.h"
+#include "catalogue/onlinelookup.h"
 
 #include <QDialog>
 #include <span>
@@ -12,7 +13,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QRadioButton;
+class QTimer;
 class QSpinBox;
 class QWidget;
 
@@ -73,6 +77,15 @@ public slots:
     bool saveAndContinue();
     bool saveAndClose();
 
+    // The online lookup ("开始从互联网检索图书信息", Enter in the search box)
+    // and the cover lookup of the book editor. Esc while one runs stops it.
+    void startLookup();
+    void startCoverLookup();
+    void cancelLookups();
+    bool lookupRunning() const;
+    CatalogueLookup *catalogueLookup() const { return m_lookup; }
+    CoverLookup *coverLookup() const { return m_cover; }
+
 protected:
     ItemEditorDialog(const CatalogueContext &ctx, const Design &design, QWidget *parent);
 
@@ -92,6 +105,10 @@ protected:
     virtual void prepareEditMode() {}
     // This editor's rule among the saved numbering settings.
     virtual NumberRule ruleFrom(const NumberingSettings &settings) const = 0;
+    // After the online lookup filled the record (chosen: from the chooser).
+    virtual void lookupFilled(bool chosen) { Q_UNUSED(chosen); }
+    // Before a cover lookup: the record as the cover search needs it.
+    virtual void coverStarting() {}
 
     // Run once the concrete editor (and its logic) exists.
     void buildUi();
@@ -126,6 +143,26 @@ protected:
     QGroupBox *m_numGroup = nullptr, *m_paramGroup = nullptr;
     QCheckBox *m_askTitle = nullptr, *m_askSame = nullptr;
     QPushButton *m_saveAndContinue = nullptr, *m_saveAndClose = nullptr;
+
+private:
+    void bindLookup(QWidget *group);
+    void lookupStarted(const QString &hint, int maximum);
+    void lookupEnded();
+    void catalogueFinished(CatalogueLookup::Result result);
+    void coverFinished(CoverLookup::Result result);
+    void applyLookupRecord(const CatalogueRecord &found, bool chosen);
+    void openLookupChooser();
+    void focusSearchBox(bool select);
+
+    CatalogueLookup *m_lookup = nullptr;
+    CoverLookup *m_cover = nullptr;
+    QLineEdit *m_searchBox = nullptr;
+    QRadioButton *m_byTitle = nullptr;
+    QPushButton *m_findButton = nullptr, *m_findPicButton = nullptr;
+    QWidget *m_inforshow = nullptr;
+    QLabel *m_searchshow = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QTimer *m_hint = nullptr;
 };
 
 } // namespace qandor

@@ -569,8 +569,9 @@ void TestBookEditor::editModeHidesAddOnlyControls()
     QVERIFY(dlg.findChild<QGroupBox *>(s("ParameterGroup"))->isHidden());
     QVERIFY(dlg.findChild<QPushButton *>(s("SaveAndContinu"))->isHidden());
     QCOMPARE(dlg.findChild<QLineEdit *>(s("Book_Name"))->text(), s("围城"));
-    // The lookup buttons are laid out but wait for the online lookup.
-    QVERIFY(!dlg.findChild<QPushButton *>(s("FindButton"))->isEnabled());
+    // The online lookup is offered in edit mode too.
+    QVERIFY(dlg.findChild<QPushButton *>(s("FindButton"))->isEnabled());
+    QVERIFY(dlg.findChild<QPushButton *>(s("FindPicButton"))->isEnabled());
     // Spin boxes hold 2..99.
     auto *numSet = dlg.findChild<QSpinBox *>(s("NumSet"));
     numSet->setValue(1);
