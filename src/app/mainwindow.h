@@ -113,6 +113,7 @@ private:
     void openMagazineManager();
     void openBookLookup();
     void openMagazineLookup();
+    void openLabelSheet();
     // The history lists (mainwindowlists.cpp).
     template <RecordList List>
     void openRecordList();
@@ -121,6 +122,7 @@ private:
     void openReaderManager();
     void openReaderLookup();
     void openAddReader();
+    void openCardSettings();
     // Lending desk commands (mainwindowcirculation.cpp).
     void openRentBook();
     void openReletBook();

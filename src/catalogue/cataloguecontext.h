@@ -2,6 +2,7 @@
 
 #include "catalogue/itemnumbering.h"
 #include "data/lookups.h"
+#include "widgets/labelpage.h"
 
 #include <QString>
 #include <functional>
@@ -25,6 +26,8 @@ struct CatalogueContext {
     // Called after the numbering dialog saved new rules (the hub reloads
     // its system parameters).
     std::function<void()> settingsSaved;
+    // This desk's printer offset for the label reports.
+    PrintOffset labelOffset;
 };
 
 } // namespace qandor
