@@ -5,6 +5,7 @@
 #include "widgets/barcode.h"
 #include "widgets/pictures.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSqlQuery>
 #include <memory>
@@ -190,7 +191,17 @@ LabelDocument readerCardDocument(const QList<ReaderCard> &cards, const CardTexts
         const QRectF backBox = at(CardLayout::backText());
         p.save();
         p.setClipRect(backBox);
-        drawTextMm(p, backBox, 10 * PointMm, k, false, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, back);
+        // 10 points; a font with a taller line than 宋体 steps down until the
+        // text fits (never below 7 points), the rest is clipped.
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        double em = 10 * PointMm;
+        for (; em > 7 * PointMm; em -= 0.5 * PointMm) {
+            QFont f = labelFont(false);
+            f.setPixelSize(std::max(1, int(em * k)));
+            if (QFontMetricsF(f, p.device()).boundingRect(backBox, flags, back).height() <= backBox.height())
+                break;
+        }
+        drawTextMm(p, backBox, em, k, false, flags, back);
         p.restore();
     };
     return doc;

@@ -182,6 +182,8 @@ void TestReaderCards::cardsPrintWithPhotosPlaceholdersAndScannableNumbers()
         });
     };
     QVERIFY(print());
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF"));
     // The reader whose number cannot be a barcode is left out and named.
     QCOMPARE(t.sink.entries.size(), 1);
     QVERIFY(t.sink.lastText().contains(s("读者4（赵六）")));
@@ -190,10 +192,11 @@ void TestReaderCards::cardsPrintWithPhotosPlaceholdersAndScannableNumbers()
     const QImage page = rasterisePage(pdf, 1, dpi);
     QCOMPARE(decodeBarcodes(page), (QStringList{s("0001"), s("0003"), s("R2026-0000123456"), s("r2026-abc")}));
     const QString text = pdfText(pdf);
-    QCOMPARE(text.count(s("借书证")), 4);
+    // The title and three mentions in the default back text, on each card.
+    QCOMPARE(text.count(s("借书证")), 4 * 4);
     QCOMPARE(text.count(s("照片")), 3); // no photo, an unreadable one, an empty one
     QCOMPARE(text.count(s("使用说明")), 4);
-    QVERIFY(text.contains(s("2．借书证如若丢失，请及时挂失。")));
+    QVERIFY(text.contains(s("2．借书证如若丢失，请及时挂失。").normalized(QString::NormalizationForm_KC)));
     for (const char *name : {"张三", "李四", "王五", "钱七"})
         QVERIFY2(text.contains(s(name)), name);
     QVERIFY(!text.contains(s("赵六")));

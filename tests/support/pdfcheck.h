@@ -63,7 +63,9 @@ inline QString pdfText(const QString &pdf, int page = 0)
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << pdf << QStringLiteral("-");
-    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), args));
+    // Some CJK glyphs come back as their compatibility characters (the
+    // Kangxi radical "⽚" for "片"): folded back to the ideographs.
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), args)).normalized(QString::NormalizationForm_KC);
 }
 
 inline int pdfPageCount(const QString &pdf)
