@@ -225,6 +225,8 @@ void TestLabelSheet::sheetFromRowThreeColumnTwoScans()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(s("sheet.pdf"));
     QVERIFY(doc.writePdf(pdf));
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF") + s("sheet.pdf"));
     QCOMPARE(pdfPageCount(pdf), 2);
 
     // Page 1: 60 places, 11 blank, so 49 labels: A08…A12 and 0001…0044.
@@ -323,7 +325,11 @@ void TestLabelSheet::managerLabelsOfPageTwoHoldOnlyPageTwo()
 
     QTemporaryDir dir;
     QString pdf;
-    screen.showDocument = [&](const LabelDocument &doc) { QVERIFY(doc.writePdf(pdf)); };
+    screen.showDocument = [&](const LabelDocument &doc) {
+        QVERIFY(doc.writePdf(pdf));
+        if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF") + QFileInfo(pdf).fileName());
+    };
     QAction *spine = screen.findChild<QAction *>(s("Print_Mark"));
     QAction *codes = screen.findChild<QAction *>(s("Print_Codes"));
     QVERIFY(spine && spine->isEnabled() && codes && codes->isEnabled());
