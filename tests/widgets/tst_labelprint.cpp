@@ -1,3 +1,4 @@
+#include "data/inifile.h"
 #include "support/pdfcheck.h"
 #include "widgets/barcode.h"
 #include "widgets/labelpage.h"
@@ -22,6 +23,7 @@ private slots:
     void labelsSitWhereTheTemplateSays_data();
     void labelsSitWhereTheTemplateSays();
     void templatesFitTheirPage();
+    void printerOffsetIsKeptInTheDesksIni();
 };
 
 void TestLabelPrint::initTestCase()
@@ -173,6 +175,42 @@ void TestLabelPrint::templatesFitTheirPage()
         QVERIFY2(t.firstMm.x() >= 4 && t.firstMm.y() >= 4, qPrintable(t.name));
         QVERIFY2(last.right() <= t.pageMm.width() - 4 && last.bottom() <= t.pageMm.height() - 4, qPrintable(t.name));
     }
+}
+
+void TestLabelPrint::printerOffsetIsKeptInTheDesksIni()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[DF]\r\nDBKIND=0\r\n");
+    }
+    IniFile ini(path);
+    // Nothing saved yet: the first sheet, no offset.
+    LabelPrintSettings none = LabelPrintSettings::load(ini);
+    QVERIFY(none.templateName.isEmpty());
+    QCOMPARE(none.offset.xMm, 0.0);
+
+    LabelPrintSettings s;
+    s.templateName = labelSheetTemplates().at(2).name;
+    s.offset = {1.5, -0.5};
+    QVERIFY(s.save(ini));
+    const LabelPrintSettings back = LabelPrintSettings::load(IniFile(path));
+    QCOMPARE(back.templateName, s.templateName);
+    QCOMPARE(back.offset.xMm, 1.5);
+    QCOMPARE(back.offset.yMm, -0.5);
+    QCOMPARE(IniFile(path).readString(QStringLiteral("DF"), QStringLiteral("DBKIND")), QStringLiteral("0"));
+
+    // A value typed by hand that is not a sensible offset counts as none.
+    ini.writeString(QStringLiteral("LABELPRINT"), QStringLiteral("OFFSETX"), QStringLiteral("abc"));
+    ini.writeString(QStringLiteral("LABELPRINT"), QStringLiteral("OFFSETY"), QStringLiteral("900"));
+    const LabelPrintSettings odd = LabelPrintSettings::load(IniFile(path));
+    QCOMPARE(odd.offset.xMm, 0.0);
+    QCOMPARE(odd.offset.yMm, 0.0);
+    // No file: nothing is saved, and nothing is thrown.
+    IniFile missing(dir.filePath(QStringLiteral("none.ini")));
+    QVERIFY(!s.save(missing));
 }
 
 QTEST_MAIN(TestLabelPrint)
