@@ -50,6 +50,7 @@ private slots:
     void emptyListIsRefused();
     void sheetFromRowThreeColumnTwoScans();
     void screenKeepsTheListAndRefusesPastedLetters();
+    void managerLabelsOfPageTwoHoldOnlyPageTwo_data();
     void managerLabelsOfPageTwoHoldOnlyPageTwo();
 };
 
@@ -303,23 +304,33 @@ void TestLabelSheet::screenKeepsTheListAndRefusesPastedLetters()
     QCOMPARE(workTable(t.db()).size(), 8);
 }
 
+void TestLabelSheet::managerLabelsOfPageTwoHoldOnlyPageTwo_data()
+{
+    QTest::addColumn<bool>("books");
+    QTest::newRow("books: number, class, serial") << true;
+    QTest::newRow("magazines: number, class, issue") << false;
+}
+
 void TestLabelSheet::managerLabelsOfPageTwoHoldOnlyPageTwo()
 {
+    QFETCH(bool, books);
     QVERIFY(pdfToolsPresent());
     QANDOR_TESTDB(t);
     t.createDelivered();
+    const CatalogueManager::Kind &kind = books ? CatalogueManager::Kind::books() : CatalogueManager::Kind::magazines();
+    const QString insert = books ? s("insert into 图书资料 (图书编号,图书名称,分类号,种次号,状态) values (?,?,?,?,?)")
+                                 : s("insert into 期刊资料 (期刊编号,期刊名称,分类号,刊次,状态) values (?,?,?,?,?)");
     for (int i = 1; i <= 5; ++i)
-        t.db().exec(s("insert into 图书资料 (图书编号,图书名称,分类号,种次号,状态) values (?,?,?,?,?)"),
-                    {s("B%1").arg(i, 4, 10, QLatin1Char('0')), s("图书%1").arg(i), s("I247"), QString::number(10 + i), s("在馆")});
+        t.db().exec(insert, {s("B%1").arg(i, 4, 10, QLatin1Char('0')), s("图书%1").arg(i), s("I247"), QString::number(10 + i), s("在馆")});
     CatalogueContext ctx;
     ctx.database = &t.db();
     ctx.sink = &t.sink;
-    CatalogueManagerScreen screen(ctx, CatalogueManager::Kind::books(), 2);
+    CatalogueManagerScreen screen(ctx, kind, 2);
     QVERIFY(screen.pages()->next());
     QStringList shownNumbers;
     const PageRows &page = screen.grid()->model()->page();
     for (int r = 0; r < screen.grid()->model()->rowCount(); ++r)
-        shownNumbers << page.rows.at(r).at(int(page.columns.indexOf(s("图书编号")))).toString();
+        shownNumbers << page.rows.at(r).at(int(page.columns.indexOf(kind.numCol))).toString();
     QCOMPARE(shownNumbers.size(), 2);
     shownNumbers.sort();
 
