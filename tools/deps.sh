@@ -11,7 +11,7 @@ PKGS=(
   libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev
   postgresql postgresql-client
   qt6-translations-l10n
-  xvfb xauth fonts-noto-cjk poppler-utils
+  xvfb xauth fonts-noto-cjk fonts-dejavu-core poppler-utils zbar-tools
 )
 
 missing=()

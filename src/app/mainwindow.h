@@ -117,6 +117,7 @@ private:
     void openMagazineManager();
     void openBookLookup();
     void openMagazineLookup();
+    void openLabelSheet();
     // The history lists (mainwindowlists.cpp).
     template <RecordList List>
     void openRecordList();
@@ -125,6 +126,7 @@ private:
     void openReaderManager();
     void openReaderLookup();
     void openAddReader();
+    void openCardSettings();
     // Lending desk commands (mainwindowcirculation.cpp).
     void openRentBook();
     void openReletBook();

@@ -7,6 +7,7 @@
 #include "catalogue/publishersdialog.h"
 #include "catalogue/classtreescreen.h"
 #include "catalogue/cataloguemanagerscreen.h"
+#include "catalogue/labelsheetscreen.h"
 
 namespace qandor {
 
@@ -21,6 +22,7 @@ CatalogueContext catalogueContext(Hub &hub, const OperatorRights &rights)
     ctx.magazineRule = {hub.sysParams.AutoCreateMagazineNum, hub.sysParams.M_Length};
     ctx.publisherRight = rights.has(QStringLiteral("出版社信息设置"));
     ctx.lookup = readLookupEndpoints(hub.ini);
+    ctx.labelOffset = LabelPrintSettings::load(hub.ini).offset;
     ctx.settingsSaved = [&hub] {
         try {
             if (Database *db = hub.db())
@@ -71,5 +73,13 @@ void MainWindow::openBookManager() { openManager(m_hub, m_rights, CatalogueManag
 void MainWindow::openMagazineManager() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), false, this); }
 void MainWindow::openBookLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::books(), true, this); }
 void MainWindow::openMagazineLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), true, this); }
+
+void MainWindow::openLabelSheet()
+{
+    // The range list is kept for the run, like the screen that is only hidden on closing.
+    static QList<LabelRange> ranges;
+    LabelSheetScreen screen(*m_hub.db(), m_hub.messages(), ranges, &m_hub.ini, this);
+    screen.exec();
+}
 
 } // namespace qandor

@@ -1,5 +1,7 @@
 #include "app/hub.h"
 #include "app/mainwindow.h"
+#include "app/hubservices.h"
+#include "readers/cardsettings.h"
 #include "readers/readereditordialog.h"
 #include "readers/readermanagerscreen.h"
 #include "readers/photocapturedialog.h"
@@ -24,6 +26,7 @@ void MainWindow::openReaderManager()
 {
     ensureCameraRegistered();
     ReaderManagerScreen screen(*m_hub.db(), m_hub.messages(), readerRule(m_hub), m_hub.sysParams.PageSize, this);
+    screen.printOffset = LabelPrintSettings::load(m_hub.ini).offset;
     screen.setWindowState(Qt::WindowMaximized);
     screen.exec();
 }
@@ -31,6 +34,7 @@ void MainWindow::openReaderManager()
 void MainWindow::openReaderLookup()
 {
     ReaderManagerScreen screen(*m_hub.db(), m_hub.messages(), readerRule(m_hub), m_hub.sysParams.PageSize, this);
+    screen.printOffset = LabelPrintSettings::load(m_hub.ini).offset;
     screen.setLookupMode(true);
     screen.setWindowState(Qt::WindowMaximized);
     screen.exec();
@@ -41,6 +45,18 @@ void MainWindow::openAddReader()
     ensureCameraRegistered();
     ReaderEditorDialog editor(*m_hub.db(), m_hub.messages(), readerRule(m_hub), nullptr, this);
     editor.exec();
+}
+
+void MainWindow::openCardSettings()
+{
+    CardSettingsDialog dialog(*m_hub.db(), m_hub.messages(), [this] {
+        try {
+            loadSysParameter(*m_hub.db(), m_hub.sysParams);
+        } catch (const DbError &e) {
+            m_hub.messages().showDbError(e);
+        }
+    }, this);
+    dialog.exec();
 }
 
 } // namespace qandor

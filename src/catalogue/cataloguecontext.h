@@ -3,6 +3,7 @@
 #include "catalogue/itemnumbering.h"
 #include "catalogue/lookupendpoints.h"
 #include "data/lookups.h"
+#include "widgets/labelpage.h"
 
 #include <QString>
 #include <functional>
@@ -28,6 +29,8 @@ struct CatalogueContext {
     std::function<void()> settingsSaved;
     // Where the online lookup of the editors goes (set.ini [ONLINE]).
     LookupEndpoints lookup;
+    // This desk's printer offset for the label reports.
+    PrintOffset labelOffset;
 };
 
 } // namespace qandor

@@ -1,13 +1,16 @@
 #include "catalogue/cataloguemanagerscreen.h"
+#include "catalogue/labelprinting.h"
 
 #include "catalogue/bookeditordialog.h"
 #include "catalogue/classtreelogic.h"
 #include "catalogue/magazineeditordialog.h"
 #include "data/statuswords.h"
 #include "reports/listscreenparts.h"
+#include "widgets/datagrid.h"
 #include "widgets/pagedlist.h"
 #include "widgets/treetablewidget.h"
 
+#include <QAction>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -136,8 +139,41 @@ CatalogueManagerScreen::CatalogueManagerScreen(const CatalogueContext &ctx, cons
         if (!m_queryMode)
             editRecord();
     });
+    for (auto [name, slot] : {std::pair{"Print_Codes", &CatalogueManagerScreen::printBarcodes},
+                              std::pair{"Print_Mark", &CatalogueManagerScreen::printSpineLabels}}) {
+        if (QAction *a = findChild<QAction *>(QString::fromUtf8(name))) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, slot);
+        }
+    }
+    showDocument = [this](const LabelDocument &doc) { doc.preview(this, windowTitle()); };
     resize(1100, 640);
     loadTree();
+}
+
+void CatalogueManagerScreen::printBarcodes()
+{
+    const QList<ItemLabel> items = itemLabelsFromPage(m_grid->model()->page(), m_manager.kind());
+    if (items.isEmpty()) {
+        m_ctx.messages().warn(QStringLiteral("当前列表中没有数据，没有可以打印的条形码！"));
+        return;
+    }
+    QStringList textOnly;
+    const LabelDocument doc = itemBarcodeDocument(items, m_ctx.labelOffset, &textOnly);
+    if (!textOnly.isEmpty())
+        m_ctx.messages().warn(QStringLiteral("以下编号不能印成可扫描的条形码（含有汉字等字符或过长），将只印出文字：\n")
+                              + textOnly.join(QLatin1Char('\n')));
+    showDocument(doc);
+}
+
+void CatalogueManagerScreen::printSpineLabels()
+{
+    const QList<ItemLabel> items = itemLabelsFromPage(m_grid->model()->page(), m_manager.kind());
+    if (items.isEmpty()) {
+        m_ctx.messages().warn(QStringLiteral("当前列表中没有数据，没有可以打印的书标！"));
+        return;
+    }
+    showDocument(spineLabelDocument(items, m_ctx.labelOffset));
 }
 
 bool CatalogueManagerScreen::isBooks() const { return &m_manager.kind() == &CatalogueManager::Kind::books(); }

@@ -28,6 +28,8 @@ public:
 
     // A test hook: the editor is shown through this (default: exec()).
     std::function<int(QDialog &)> showEditor = [](QDialog &d) { return d.exec(); };
+    // Where the label reports go (default: the print preview; tests write a PDF).
+    std::function<void(const LabelDocument &)> showDocument;
 
 public slots:
     void addRecord();
@@ -37,6 +39,9 @@ public slots:
     void treeNodeChosen(QTreeWidgetItem *item);
     // Reads the class tree from the class table (and refreshes this desk's cache).
     bool loadTree();
+    // "打印条形码" and "打印书标": labels for the copies of the page shown.
+    void printBarcodes();
+    void printSpineLabels();
 
 private:
     bool isBooks() const;

@@ -320,4 +320,10 @@ QString Dialect::lockTimeoutSql(int milliseconds) const
     return isServer() ? QStringLiteral("set lock_timeout = ") + ms : QStringLiteral("pragma busy_timeout = ") + ms;
 }
 
+QString Dialect::lockTableSql(const QString &table) const
+{
+    return isServer() ? QStringLiteral("lock table ") + table + QStringLiteral(" in share row exclusive mode")
+                      : QStringLiteral("delete from ") + table + QStringLiteral(" where 1=0");
+}
+
 } // namespace qandor

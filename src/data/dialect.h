@@ -35,6 +35,11 @@ public:
     // How long a statement waits for rows another desk holds before it
     // fails as busy.
     QString lockTimeoutSql(int milliseconds) const;
+    // Inside a transaction: keeps every other desk from writing `table`
+    // until the transaction ends (one fixed table name of the system, not
+    // operator text). Empty on the file, where the first write of a
+    // transaction already locks the whole file.
+    QString lockTableSql(const QString &table) const;
 
     // Literals.
     QString strMark() const { return QStringLiteral("'"); }

@@ -285,6 +285,17 @@ const QList<TableDef> &tables()
     return all;
 }
 
+void insertDefaultParameters(Database &db)
+{
+    db.exec(QStringLiteral("insert into SysParameter (AutoCreateBookNum,AutoCreateMagazineNum,AutoCreateReaderNum,"
+                           "B_FrontMark,B_BehindMark,M_FrontMark,M_BehindMark,R_FrontMark,R_BehindMark,"
+                           "B_Length,M_Length,R_Length,PageSize,CardTitle,CardBackInfor,"
+                           "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {true, true, false, QString(), QString(), QString(), QString(), QString(), QString(), 5, 5, 4, 100,
+             DefaultCardTitle, defaultCardBackInfor(), true, true},
+            "Schema::insertDefaultParameters");
+}
+
 QString defaultCardBackInfor()
 {
     return QStringLiteral("\r                 使用说明\r\r1．借书证只限本人使用，借阅书籍时请出示本证。\r\r"
@@ -427,13 +438,7 @@ void createDelivered(Database &db)
 
     insertBuiltInUser(db);
 
-    db.exec(QStringLiteral("insert into SysParameter (AutoCreateBookNum,AutoCreateMagazineNum,AutoCreateReaderNum,"
-                           "B_FrontMark,B_BehindMark,M_FrontMark,M_BehindMark,R_FrontMark,R_BehindMark,"
-                           "B_Length,M_Length,R_Length,PageSize,CardTitle,CardBackInfor,"
-                           "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {true, true, false, QString(), QString(), QString(), QString(), QString(), QString(), 5, 5, 4, 100,
-             DefaultCardTitle, defaultCardBackInfor(), true, true},
-            "Schema::createDelivered");
+    insertDefaultParameters(db);
     insertClassification(db);
     tx.commit();
 }

@@ -52,6 +52,8 @@ QList<std::pair<QString, QString>> parseColumnSpec(const QString &spec);
 // The reader card texts of a new parameter row.
 inline const QString DefaultCardTitle = QStringLiteral("借书证");
 QString defaultCardBackInfor();
+// Inserts one SysParameter row with the system parameters' defaults.
+void insertDefaultParameters(Database &db);
 
 // The built-in operator and its default password.
 inline const QString BuiltInUser = QStringLiteral("超级用户");

@@ -1,4 +1,5 @@
 #include "readers/readermanagerscreen.h"
+#include "readers/readercards.h"
 #include "data/statuswords.h"
 #include "readers/readereditordialog.h"
 #include "reports/columnchooserdialog.h"
@@ -54,6 +55,11 @@ QColor statusColor(const QVariant &v)
 
 } // namespace
 
+void ReaderManagerScreen::printCards()
+{
+    printReaderCards(m_db, m_messages, m_grid->model()->page(), printOffset, showDocument);
+}
+
 QString readerListFields()
 {
     return QStringLiteral("ID,状态,编号,姓名,性别,类型,押金,有效期限制,截止日期,单位部门,出生日期,办证日期,联系电话,电子邮箱,"
@@ -105,8 +111,8 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
 
     auto *printMenu = new QMenu(print);
     printMenu->addAction(QStringLiteral("打印数据报表"), this, &ReaderManagerScreen::printList);
-    QAction *cards = printMenu->addAction(QStringLiteral("打印借书证"));
-    cards->setEnabled(false); // reader cards are printed from their own screen
+    QAction *cards = printMenu->addAction(QStringLiteral("打印借书证"), this, &ReaderManagerScreen::printCards);
+    cards->setObjectName(QStringLiteral("Print_Cards"));
     print->setMenu(printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
     addExportMenu(exportButton, [this](const QString &kind) { exportAs(kind); });
@@ -183,6 +189,7 @@ ReaderManagerScreen::ReaderManagerScreen(Database &db, MessageSink &messages, Nu
     });
 
     resize(1100, 640);
+    showDocument = [this](const LabelDocument &doc) { doc.preview(this, QStringLiteral("借书证")); };
     TreeTableWidget::loadValueTree(m_tree, db, messages, QStringLiteral("读者类型"), QStringLiteral("类型名称"), AllTypes);
     showAll();
 }

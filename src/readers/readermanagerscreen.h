@@ -1,5 +1,6 @@
 #pragma once
 #include "readers/readerbook.h"
+#include "widgets/labelpage.h"
 #include <QDialog>
 
 class QLabel;
@@ -34,6 +35,11 @@ public:
     // A test hook for "高级查询": returns the SELECT built (default: the search builder).
     std::function<QString(const QString &currentSql)> runSearch;
 
+    // "打印借书证": this desk's printer offset, and where the card sheet
+    // goes (default: the print preview; tests write a PDF).
+    PrintOffset printOffset;
+    std::function<void(const LabelDocument &)> showDocument;
+
     // The list's filter for a type node: "" for "全部类型".
     QString typeFilter(const QString &nodeText) const;
 
@@ -48,6 +54,7 @@ public slots:
     void treeNodeChosen(QTreeWidgetItem *item);
     void exportAs(const QString &kind);
     void printList();
+    void printCards();
 
 private:
     void afterEditor(const QList<qint64> &savedIds);

@@ -191,7 +191,6 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
         QVERIFY2(w.hasOpener(QString::fromUtf8(n)), n);
     // Right present but no screen yet: must not look usable anywhere.
     QVERIFY(!action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
-    QVERIFY(!action(w, QStringLiteral("N17"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->isEnabled());
     // A drop-down button whose entries all lack a screen is not usable.
     for (const char *n : {"N_BookRentDataTaxis", "N_MagazineRentDataTaxis", "N_ReaderRentDataTaxis"})

@@ -23,6 +23,7 @@ private slots:
     void likePatternsMatchLiterally();
     void declaredTypesBehave();
     void keysNumberThemselves();
+    void tableLockKeepsOtherDesksFromWriting();
 };
 
 namespace {
@@ -230,6 +231,32 @@ void TestDialect::keysNumberThemselves()
     Schema::createTableIfMissing(t.db(), QStringLiteral("标记表"), QStringLiteral("mark*nvarchar(50) NULL|name*nvarchar(50) NULL"));
     t.db().exec(QStringLiteral("insert into 标记表 (mark,name) values ('A','一')"));
     QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec(QStringLiteral("insert into 标记表 (mark,name) values ('A','二')")));
+}
+
+void TestDialect::tableLockKeepsOtherDesksFromWriting()
+{
+    QANDOR_TESTDB(t);
+    makeTable(t);
+    addRow(t, QStringLiteral("甲"), QString(), "0", QDate(2024, 1, 1), false);
+    auto desk2 = t.openSecondConnection();
+    QVERIFY(desk2);
+    desk2->setLockTimeout(200);
+    {
+        // Held, even before this desk writes a row itself.
+        Transaction held(t.db());
+        t.db().exec(t.db().dialect().lockTableSql(QStringLiteral("样本")));
+        try {
+            desk2->exec(QStringLiteral("insert into 样本 (名称) values (?)"), {QStringLiteral("乙")});
+            QFAIL("another desk wrote the locked table");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbErrorKind::Busy);
+        }
+        // This desk still reads and writes it.
+        QCOMPARE(names(t.db(), QStringLiteral("1=1")), QStringList{QStringLiteral("甲")});
+        held.commit();
+    }
+    desk2->exec(QStringLiteral("insert into 样本 (名称) values (?)"), {QStringLiteral("乙")});
+    QCOMPARE(names(t.db(), QStringLiteral("1=1")), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 QTEST_GUILESS_MAIN(TestDialect)
