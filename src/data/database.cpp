@@ -66,6 +66,7 @@ Database::Database(const QString &name, DbKind kind) : m_name(name), m_dialect(k
 
 Database::~Database()
 {
+    m_statements.clear(); // before the connection goes
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen()) {
@@ -98,9 +99,9 @@ std::unique_ptr<Database> Database::openFile(const QString &path, QString *error
         // WAL lets a backup or a second reader run beside the desk; NORMAL
         // sync is still safe against a crash of the program in WAL mode.
         d->exec(QStringLiteral("pragma journal_mode=wal"));
-        d->exec(QStringLiteral("pragma synchronous=normal"));
-        d->exec(QStringLiteral("pragma foreign_keys=off"));
-        d->setLockTimeout(DefaultLockTimeoutMs);
+        d->setForSession(QStringLiteral("pragma synchronous=normal"));
+        d->setForSession(QStringLiteral("pragma foreign_keys=off"));
+        d->setForSession(d->m_dialect.lockTimeoutSql(DefaultLockTimeoutMs));
         // A file that is not a database fails here rather than later.
         d->exec(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
@@ -165,6 +166,7 @@ void Database::setForSession(const QString &sql)
 
 bool Database::reconnect(QString *error)
 {
+    m_statements.clear(); // prepared on the connection that is gone
     QSqlDatabase db = connection();
     db.close();
     m_txDepth = 0;
@@ -253,14 +255,60 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds, const ch
     return q;
 }
 
+QSqlQuery *Database::keptStatement(const QString &sql, const QVariantList &binds, const char *where)
+{
+    if (!isServer() || binds.isEmpty())
+        return nullptr;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        // Statements built with literal text (searches) would grow the
+        // cache without end: a full cache starts again.
+        if (m_statements.size() >= 256)
+            m_statements.clear();
+        QSqlQuery q(connection());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, q.lastError());
+        it = m_statements.insert(sql, q);
+    }
+    return &it.value();
+}
+
+void Database::clearStatementCache()
+{
+    m_statements.clear();
+}
+
 int Database::execAffected(const QString &sql, const QVariantList &binds, const char *where)
 {
+    if (QSqlQuery *kept = keptStatement(sql, binds, where)) {
+        bindAll(*kept, binds);
+        if (!kept->exec()) {
+            const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
+            m_statements.remove(sql);
+            throw e;
+        }
+        const int n = kept->numRowsAffected();
+        kept->finish();
+        return n;
+    }
     QSqlQuery q = exec(sql, binds, where);
     return q.numRowsAffected();
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &binds, const char *where)
 {
+    if (QSqlQuery *kept = keptStatement(sql, binds, where)) {
+        bindAll(*kept, binds);
+        if (!kept->exec()) {
+            const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
+            m_statements.remove(sql);
+            throw e;
+        }
+        const QVariant v = kept->next() ? kept->value(0) : QVariant();
+        kept->finish();
+        return v;
+    }
     QSqlQuery q = exec(sql, binds, where);
     if (q.next())
         return q.value(0);

@@ -2,6 +2,7 @@
 
 #include "data/dialect.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -98,6 +99,13 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // Statements that execAffected and scalar run with values are kept
+    // prepared on the server connection and reused (one round trip a run
+    // instead of three). Cleared on a reconnect; clear it after replacing
+    // the schema under a live connection.
+    void clearStatementCache();
+    int cachedStatementCount() const { return int(m_statements.size()); }
+
     // Runs a session setting now and again after every reconnect.
     void setForSession(const QString &sql);
     // Opens the connection again after the server dropped it (a restart, an
@@ -128,6 +136,10 @@ private:
     bool m_rollbackOnly = false;
     QSqlError m_lastEndError;
     QStringList m_sessionSettings;
+    QHash<QString, QSqlQuery> m_statements;
+    // The kept statement for `sql`, prepared on first use; nullptr where
+    // statements are not kept (the file kind, or no values to bind).
+    QSqlQuery *keptStatement(const QString &sql, const QVariantList &binds, const char *where);
 };
 
 // Rolls back unless commit() is called: every desk action that writes

@@ -18,6 +18,7 @@ private slots:
     void conditionalUpdateClaimsOnce();
     void errorsCarryStatementAndText();
     void errorsAreClassified();
+    void keptStatementsReusedAndDroppedWithTheConnection();
 };
 
 namespace {
@@ -210,6 +211,32 @@ void TestDatabase::errorsAreClassified()
         desk2->exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
         QCOMPARE(kindOf([&] { t.db().exec(QStringLiteral("select 1")); }), DbErrorKind::ConnectionLost);
     }
+}
+
+void TestDatabase::keptStatementsReusedAndDroppedWithTheConnection()
+{
+    QANDOR_TESTDB(t);
+    Database &db = t.db();
+    db.exec(QStringLiteral("create table kept (id int, name varchar(20))"));
+    const QString insert = QStringLiteral("insert into kept (id,name) values (?,?)");
+    const QString find = QStringLiteral("select name from kept where id=?");
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(db.execAffected(insert, {i, QStringLiteral("第%1本").arg(i)}), 1);
+    for (int i = 4; i >= 0; --i)
+        QCOMPARE(db.scalar(find, {i}).toString(), QStringLiteral("第%1本").arg(i));
+    QVERIFY(!db.scalar(find, {99}).isValid());
+    // One kept statement per text on the server; the file prepares each time.
+    QCOMPARE(db.cachedStatementCount(), db.isServer() ? 2 : 0);
+
+    // A failing run is not kept half-done: the next run works.
+    QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(QStringLiteral("select name from kept where id=? and nothere=1"), {1}));
+    QCOMPARE(db.scalar(find, {3}).toString(), QStringLiteral("第3本"));
+
+    // A new connection starts without them and prepares again.
+    QVERIFY(db.reconnect());
+    QCOMPARE(db.cachedStatementCount(), 0);
+    QCOMPARE(db.scalar(find, {2}).toString(), QStringLiteral("第2本"));
+    QCOMPARE(db.execAffected(QStringLiteral("update kept set name=? where id<?"), {QStringLiteral("改"), 2}), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
