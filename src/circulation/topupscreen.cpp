@@ -1,6 +1,6 @@
 #include "circulation/topupscreen.h"
 #include "circulation/deskwidgets.h"
-#include "circulation/unreturnedbooksdialog.h"
+#include "circulation/unreturneditemsdialog.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -197,7 +197,7 @@ void TopUpScreen::topUp()
 void TopUpScreen::seeHistory()
 {
     if (m_desk.reader())
-        UnreturnedBooksDialog::showFor(m_db, m_messages, m_desk.reader()->number, this);
+        UnreturnedItemsDialog::showFor(m_db, m_messages, ItemKind::Book, m_desk.reader()->number, this);
 }
 
 void TopUpScreen::keyPressEvent(QKeyEvent *event)
