@@ -126,8 +126,8 @@ ItemTerms magazineTerms()
     t.searchGroup = s("输入期刊编号、标准ISSN或者期刊名称调出期刊信息");
     t.searchBoxes = {s("期刊编号【F3】"), s("标准ISSN【F4】"), s("期刊名称【F5】")};
     t.listGroup = s("期刊借阅列表");
-    t.lendColumns = {{C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 230}, {C::Isbn, s("标准ISSN"), 120},
-                     {C::Issue, s("刊次"), 60},        {C::ClassName, s("分类名"), 100}, {C::Lent, s("借阅日期"), 95},
+    t.lendColumns = {{C::Number, s("期刊编号"), 100}, {C::Title, s("期刊名称"), 200}, {C::Isbn, s("标准ISSN"), 120},
+                     {C::Issue, s("刊次"), 100},       {C::ClassName, s("分类名"), 90},  {C::Lent, s("借阅日期"), 95},
                      {C::Due, s("应还日期"), 95}};
     t.removeButton = s("删除列表中选中期刊(&D)");
     t.clearButton = s("清空列表中所有期刊(&C)");
@@ -153,10 +153,10 @@ ItemTerms magazineTerms()
     t.chooserWindow = s("frmMagazineChoseList");
     t.chooserCaption = s("当前检索条件下存在多本期刊符合检索条件");
     t.chooserColumns = {{C::Status, s("状态"), 60},      {C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 220},
-                        {C::Isbn, s("标准ISBN"), 120}, {C::Issue, s("刊次"), 60},      {C::ClassName, s("分类名"), 110}};
+                        {C::Isbn, s("标准ISBN"), 120}, {C::Issue, s("刊次"), 100},     {C::ClassName, s("分类名"), 110}};
     t.unreturnedWindow = s("frmUnbackMagazinesList");
     t.unreturnedCaption = s("未还期刊列表");
-    t.unreturnedColumns = {{C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 200}, {C::Issue, s("刊次"), 60},
+    t.unreturnedColumns = {{C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 180}, {C::Issue, s("刊次"), 100},
                            {C::ClassName, s("分类名"), 100}, {C::Lent, s("借出日期"), 90},  {C::Due, s("应还日期"), 90}};
 
     t.itemBox = s("期刊编号【F3】");
@@ -168,8 +168,8 @@ ItemTerms magazineTerms()
     t.renewGroup = s("输入需要续借期刊的读者编号或者输入需要被续借的期刊编号调出读者信息及其借阅信息");
     t.renewButton = s("续借列表中打钩的期刊(&S)");
     t.quitRenewButton = s("退出当前续借期刊操作(&Q)");
-    t.renewColumns = {{C::Number, s("期刊编号"), 120}, {C::Title, s("期刊名称"), 220}, {C::Isbn, s("标准ISSN"), 120},
-                      {C::Issue, s("刊次"), 60},        {C::ClassName, s("分类名"), 100}, {C::Lent, s("借阅日期"), 95},
+    t.renewColumns = {{C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 190}, {C::Isbn, s("标准ISSN"), 120},
+                      {C::Issue, s("刊次"), 100},        {C::ClassName, s("分类名"), 100}, {C::Lent, s("借阅日期"), 95},
                       {C::Due, s("应还日期"), 95},      {C::Id, s("id"), 0}};
     t.renewNoReader = s("请先输入需要续借期刊的读者编号或者输入需要被续借的期刊编号调出读者信息及其借阅信息，然后再进行续借操作！");
     t.renewNoTick = s("请先在期刊借阅列表中给需要进行续借操作的期刊打钩！");
@@ -182,7 +182,7 @@ ItemTerms magazineTerms()
     t.returnGroup = s("输入需要归还期刊的读者编号或者输入需要被归还的期刊编号调出读者信息及其借阅信息");
     t.returnButton = s("归还列表中打钩的期刊(&S)");
     t.quitReturnButton = s("退出当前归还期刊操作(&Q)");
-    t.returnColumns = {{C::Number, s("期刊编号"), 110}, {C::Title, s("期刊名称"), 180}, {C::Issue, s("刊次"), 50},
+    t.returnColumns = {{C::Number, s("期刊编号"), 100}, {C::Title, s("期刊名称"), 160}, {C::Issue, s("刊次"), 100},
                        {C::Lent, s("借阅日期"), 90},    {C::Due, s("应还日期"), 90},     {C::Days, s("天数"), 50},
                        {C::Rent, s("租金"), 70},        {C::Overdue, s("超期"), 50},     {C::Fine, s("罚金"), 70},
                        {C::Explain, s("计费说明"), 240}, {C::Id, s("id"), 0}};

@@ -16,7 +16,7 @@ OverdueListDialog::OverdueListDialog(Database &db, MessageSink &messages, ItemKi
     const ItemTerms &k = itemTerms(kind);
     setObjectName(k.overdueWindow);
     setWindowTitle(k.overdueCaption);
-    resize(960, 520);
+    resize(1000, 520);
 
     auto *banner = new QGroupBox(k.overdueBanner, this);
     auto *bLay = new QVBoxLayout(banner);
@@ -24,15 +24,15 @@ OverdueListDialog::OverdueListDialog(Database &db, MessageSink &messages, ItemKi
     m_grid->setObjectName(QStringLiteral("DataList"));
     m_grid->setColumns({
         {QStringLiteral("状态"), QStringLiteral("状态"), CellFormat::Text, {}, 50, true, false, {{FooterCell::Text, QStringLiteral("汇总:")}}},
-        {QStringLiteral("读者编号"), QStringLiteral("读者编号"), CellFormat::Text, {}, 90, true, false, {{FooterCell::RowCount, QStringLiteral("条")}}},
-        {QStringLiteral("姓名"), QStringLiteral("姓名"), CellFormat::Text, {}, 80},
+        {QStringLiteral("读者编号"), QStringLiteral("读者编号"), CellFormat::Text, {}, 80, true, false, {{FooterCell::RowCount, QStringLiteral("条")}}},
+        {QStringLiteral("姓名"), QStringLiteral("姓名"), CellFormat::Text, {}, 70},
         {QStringLiteral("性别"), QStringLiteral("性别"), CellFormat::Text, {}, 40},
-        {QStringLiteral("读者类型"), QStringLiteral("读者类型"), CellFormat::Text, {}, 80},
-        {k.numberColumn, k.numberColumn, CellFormat::Text, {}, 100},
-        {k.titleColumn, k.titleColumn, CellFormat::Text, {}, 220},
-        {QStringLiteral("标准ISBN"), QStringLiteral("标准ISBN"), CellFormat::Text, {}, 120},
-        {QStringLiteral("借出日期"), QStringLiteral("借出日期"), CellFormat::Date, {}, 90},
-        {QStringLiteral("应还日期"), QStringLiteral("应还日期"), CellFormat::Date, {}, 90},
+        {QStringLiteral("读者类型"), QStringLiteral("读者类型"), CellFormat::Text, {}, 70},
+        {k.numberColumn, k.numberColumn, CellFormat::Text, {}, 90},
+        {k.titleColumn, k.titleColumn, CellFormat::Text, {}, 210},
+        {QStringLiteral("标准ISBN"), QStringLiteral("标准ISBN"), CellFormat::Text, {}, 115},
+        {QStringLiteral("借出日期"), QStringLiteral("借出日期"), CellFormat::Date, {}, 85},
+        {QStringLiteral("应还日期"), QStringLiteral("应还日期"), CellFormat::Date, {}, 85},
     });
     m_grid->setKeyField(QStringLiteral("ID"));
     m_grid->setKeyAscending(true);
