@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace qandor;
@@ -23,6 +24,7 @@ class TestDeskDeadlock : public QObject {
 private slots:
     void oneClaimOrder_data();
     void oneClaimOrder();
+    void deadlockReadsAsAnotherDeskBusy();
 };
 
 namespace {
@@ -154,6 +156,64 @@ void TestDeskDeadlock::oneClaimOrder()
     // start again.
     QVERIFY(run.sawWaiting);
     QCOMPARE(desk->busyRetries(), 0);
+}
+
+// Two desks that do take rows in opposite orders: the server ends one of
+// them, and the operator reads the busy message, not the server's text.
+void TestDeskDeadlock::deadlockReadsAsAnotherDeskBusy()
+{
+    QANDOR_TESTDB(t);
+    if (!t.server())
+        QSKIP("the file database lets one desk write at a time");
+    DeskFixture f(t);
+    f.addType({QStringLiteral("普通")});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")});
+    f.addReader({QStringLiteral("R2"), QStringLiteral("乙"), QStringLiteral("普通")});
+    const QString touch = QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?");
+    const qint64 pidA = t.db().scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+    std::atomic<qint64> pidB{0};
+    std::atomic<bool> holding{false};
+    std::optional<DbError> errorA, errorB;
+    std::thread other([&] {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            holding = true;
+            return;
+        }
+        pidB = db->scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+        try {
+            Transaction tx(*db);
+            db->exec(touch, {QStringLiteral("R2")});
+            holding = true;
+            // Wait until desk A is blocked on R2, then take R1, which A holds.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 5000
+                   && db->scalar(QStringLiteral("select wait_event_type from pg_stat_activity where pid=?"), {pidA}).toString()
+                       != QLatin1String("Lock"))
+                QThread::msleep(20);
+            db->exec(touch, {QStringLiteral("R1")});
+            tx.commit();
+        } catch (const DbError &e) {
+            errorB = e;
+        }
+    });
+    try {
+        Transaction tx(t.db());
+        t.db().exec(touch, {QStringLiteral("R1")});
+        while (!holding)
+            QThread::msleep(5);
+        t.db().exec(touch, {QStringLiteral("R2")});
+        tx.commit();
+    } catch (const DbError &e) {
+        errorA = e;
+    }
+    other.join();
+    QVERIFY(pidB != 0);
+    QVERIFY2(errorA.has_value() != errorB.has_value(), "exactly one desk is ended by the server");
+    const DbError &e = errorA ? *errorA : *errorB;
+    QVERIFY2(e.isBusy(), qPrintable(e.driverText()));
+    QCOMPARE(e.userMessage(), QStringLiteral("其他操作台正在处理相同的数据，本次操作没有写入任何内容，请稍后再试！"));
 }
 
 QTEST_GUILESS_MAIN(TestDeskDeadlock)

@@ -3,7 +3,10 @@
 #include "circulation/returndesk.h"
 #include "deskfixture.h"
 
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace qandor;
 using namespace qandor::test;
@@ -41,6 +44,7 @@ private slots:
     void dueDates();
     void lendTakesDaysAndTermsAtLendTime();
     void busyReaderRowGivesClearMessageAndWritesNothing();
+    void rowsHeldOnceAreWaitedForAgain();
     void prepaidReaderUsesUpQuota_data();
     void prepaidReaderUsesUpQuota();
     void lendSweepLeavesWhatTheStartUpSweepWould();
@@ -390,6 +394,44 @@ void TestLending::busyReaderRowGivesClearMessageAndWritesNothing()
     // The list is kept: once the other desk lets go, the same lend goes through.
     QVERIFY(desk.lendBooks().ok);
     QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
+}
+
+void TestLending::rowsHeldOnceAreWaitedForAgain()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("学生"), 3, 30});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("学生")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+
+    // Another desk holds the reader's row a little longer than one wait:
+    // the first attempt gives up, the second one goes through.
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            holding = true;
+            return;
+        }
+        Transaction held(*db);
+        db->exec(QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?"), {QStringLiteral("R1")});
+        holding = true;
+        QThread::msleep(1500);
+    });
+    while (!holding)
+        QThread::msleep(5);
+    t.db().setLockTimeout(1000);
+    t.sink.clear();
+    const LendOutcome o = desk.lendBooks();
+    other.join();
+    QVERIFY2(o.ok, qPrintable(t.sink.texts().join(QLatin1Char('|'))));
+    QCOMPARE(desk.busyRetries(), 1);
+    QCOMPARE(t.sink.texts(), (QStringList{QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QStringLiteral("图书借出操作成功！")}));
+    QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
+    QCOMPARE(f.count(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")), 1);
 }
 
 void TestLending::prepaidReaderUsesUpQuota_data()
