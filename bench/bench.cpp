@@ -13,6 +13,7 @@
 #include "circulation/lendingdesk.h"
 #include "circulation/renewdesk.h"
 #include "circulation/returndesk.h"
+#include "circulation/overduelist.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -182,13 +183,13 @@ int run(const Options &o, const QString &label)
     LendingDesk adder(d, sink, s("超级用户"));
     adder.setToday(o.today);
     require(adder.loadReader(lenders.at(0)).ok, sink, "调出读者");
-    const auto add = [&](const QString &text, BookSearch kind) {
+    const auto add = [&](const QString &text, ItemSearch kind) {
         adder.clearPending();
         adder.addBookBySearch(text, kind);
     };
-    h.measure(s("按图书编号添加图书"), [&](int i) { add(shelf.at(i % shelf.size()), BookSearch::Number); });
-    h.measure(s("按标准ISBN添加图书"), [&](int i) { add(isbns.at(i % isbns.size()), BookSearch::Isbn); });
-    h.measure(s("按图书名称添加图书（包含匹配）"), [&](int i) { add(titles.at(i % titles.size()).mid(1, 3), BookSearch::Title); }, 50);
+    h.measure(s("按图书编号添加图书"), [&](int i) { add(shelf.at(i % shelf.size()), ItemSearch::Number); });
+    h.measure(s("按标准ISBN添加图书"), [&](int i) { add(isbns.at(i % isbns.size()), ItemSearch::Isbn); });
+    h.measure(s("按图书名称添加图书（包含匹配）"), [&](int i) { add(titles.at(i % titles.size()).mid(1, 3), ItemSearch::Title); }, 50);
     // The desk actions run through the desk classes of the program inside
     // an outer transaction that is rolled back: the desk's own commit is
     // then an inner one, and the library stays as generated.
@@ -198,7 +199,7 @@ int run(const Options &o, const QString &label)
         desk.setToday(o.today);
         require(desk.loadReader(lenders.at(i % lenders.size())).ok, sink, "调出读者");
         desk.clearPending(); // reservations of the reader are not part of this action
-        require(desk.addBookBySearch(shelf.at(i % shelf.size()), BookSearch::Number).ok, sink, "添加图书");
+        require(desk.addBookBySearch(shelf.at(i % shelf.size()), ItemSearch::Number).ok, sink, "添加图书");
         require(desk.lendBooks().lent == 1, sink, "借出");
     });
     h.measure(s("归还一本图书（调出未还与费用、归还；回滚）"), [&](int i) {
@@ -218,6 +219,48 @@ int run(const Options &o, const QString &label)
         desk.setTicked(0, true);
         desk.renewBooks(); // a book already renewed today is refused: that check is part of the cost
     });
+    // The magazine desk: the same desk classes on the magazine tables.
+    const QStringList rack = sample(d, s("select 期刊编号 from 期刊资料 where 状态=") + Status::literal(Status::Copy::OnShelf), 500, 9);
+    const QStringList magHolders = sample(d, s("select 读者编号 from 期刊借阅信息 where 状态=") + Status::literal(Status::Loan::Open)
+                                                 + QStringLiteral(" and 读者编号 in (select 编号 from 读者资料 where 状态=")
+                                                 + Status::literal(Status::Card::Normal) + QStringLiteral(")"),
+                                          500, 10);
+    if (!rack.isEmpty())
+        h.measure(s("借出一本期刊（调出读者、按编号添加、借出；回滚）"), [&](int i) {
+            Transaction outer(d);
+            LendingDesk desk(d, sink, s("超级用户"), ItemKind::Magazine);
+            desk.setToday(o.today);
+            require(desk.loadReader(lenders.at(i % lenders.size())).ok, sink, "调出读者");
+            desk.clearPending();
+            require(desk.addBookBySearch(rack.at(i % rack.size()), ItemSearch::Number).ok, sink, "添加期刊");
+            require(desk.lendBooks().lent == 1, sink, "借出期刊");
+        });
+    if (!magHolders.isEmpty()) {
+        h.measure(s("归还一本期刊（调出未还与费用、归还；回滚）"), [&](int i) {
+            Transaction outer(d);
+            ReturnDesk desk(d, sink, s("超级用户"), ItemKind::Magazine);
+            desk.setToday(o.today);
+            require(desk.loadOpenLoans(magHolders.at(i % magHolders.size()), LoanLookup::Reader).ok, sink, "调出未还期刊");
+            desk.setTicked(0, true);
+            require(desk.returnBooks().returned >= 1, sink, "归还期刊");
+        });
+        h.measure(s("续借一本期刊（调出未还、续借；回滚）"), [&](int i) {
+            Transaction outer(d);
+            RenewDesk desk(d, sink, s("超级用户"), ItemKind::Magazine);
+            desk.setToday(o.today);
+            require(desk.loadOpenLoans(magHolders.at(i % magHolders.size()), LoanLookup::Reader).ok, sink, "调出未还期刊");
+            desk.untickAll();
+            desk.setTicked(0, true);
+            desk.renewBooks();
+        });
+    }
+    // The overdue windows open on the count and the first batch.
+    for (const ItemKind kind : {ItemKind::Book, ItemKind::Magazine})
+        h.measure(kind == ItemKind::Book ? s("打开图书到期未还列表（总数与首批行）") : s("打开期刊到期未还列表（总数与首批行）"), [&](int) {
+            OverdueList list(d, kind, o.today);
+            list.count();
+            list.rowsAfter(0, OverdueList::BatchSize);
+        }, 30);
     const QString page = s("select ID,状态,读者编号,姓名,图书编号,图书名称,借出日期,应还日期,实还日期,借阅租金,超期罚金 from 图书借阅信息 ");
     h.measure(s("借阅列表第一页（100 行）"), [&](int) {
         QSqlQuery q = d.exec(page + s("where ID<=? order by ID desc") + dl.limit(100), {maxId});

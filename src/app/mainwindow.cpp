@@ -62,9 +62,9 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"基本操作", nullptr, "N_RentBook", "图书借阅", "图书借阅", &M::openRentBook},
         {"基本操作", nullptr, "N_ReletBook", "图书续借", "图书续借", &M::openReletBook},
         {"基本操作", nullptr, "N_BackBook", "图书归还", "图书归还", &M::openBackBook},
-        {"基本操作", nullptr, "N_RentMagazine", "期刊借阅", "期刊借阅", nullptr, true},
-        {"基本操作", nullptr, "N_ReletMagazine", "期刊续借", "期刊续借", nullptr},
-        {"基本操作", nullptr, "N_BackMagazine", "期刊归还", "期刊归还", nullptr},
+        {"基本操作", nullptr, "N_RentMagazine", "期刊借阅", "期刊借阅", &M::openRentMagazine, true},
+        {"基本操作", nullptr, "N_ReletMagazine", "期刊续借", "期刊续借", &M::openReletMagazine},
+        {"基本操作", nullptr, "N_BackMagazine", "期刊归还", "期刊归还", &M::openBackMagazine},
         {"基本操作", nullptr, "N_AddBook", "新增图书", "新增图书", &M::openAddBook, true},
         {"基本操作", nullptr, "N_AddMagazine", "新增期刊", "新增期刊", &M::openAddMagazine},
         {"基本操作", nullptr, "N_AddReader", "新增读者", "新增读者", &M::openAddReader},
@@ -83,8 +83,8 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"数据查询", nullptr, "N_ActiveFixedRentInfor", "读者包租充值查询", "读者包租充值查询", &M::openRecordList<RecordList::TopUps>, true},
         {"数据查询", nullptr, "N_FindReaderLostInfor", "读者挂失解挂查询", "读者挂失解挂查询", &M::openRecordList<RecordList::CardLosses>},
         {"数据查询", nullptr, "N_FindReaderLogOutInfor", "读者注销记录查询", "读者注销记录查询", &M::openRecordList<RecordList::CardCancellations>},
-        {"数据查询", nullptr, "N_BookOut", "图书到期未还数据", nullptr, nullptr, true},
-        {"数据查询", nullptr, "N_MagazineOut", "期刊到期未还数据", nullptr, nullptr},
+        {"数据查询", nullptr, "N_BookOut", "图书到期未还数据", nullptr, &M::openBookOverdue, true},
+        {"数据查询", nullptr, "N_MagazineOut", "期刊到期未还数据", nullptr, &M::openMagazineOverdue},
 
         {"数据分析", nullptr, "N_BookDataAnalys", "图书数据统计分析", "图书数据统计分析", &M::openBookAnalysis},
         {"数据分析", nullptr, "N_BookKindAnalys", "图书分类统计分析", nullptr, &M::openClassAnalysis},
@@ -166,6 +166,7 @@ MainWindow::MainWindow(Hub &hub, QWidget *parent) : QMainWindow(parent), m_hub(h
     resize(800, 500);
 
     restartProgram = [] { return QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); };
+    installOverdueWarnings();
 
     for (const CommandDef &c : commands())
         if (c.open) {

@@ -134,6 +134,13 @@ private:
     void openActiveFixedRent();
     void openLostControl();
     void openLogOut();
+    void openRentMagazine();
+    void openReletMagazine();
+    void openBackMagazine();
+    void openBookOverdue();
+    void openMagazineOverdue();
+    // The overdue lists the first activation opens when the login asked for them.
+    void installOverdueWarnings();
     // Statistics, ranking and analysis commands (mainwindowreports.cpp).
     void openDayData();
     void openMoneyCount();

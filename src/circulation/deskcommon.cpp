@@ -1,4 +1,5 @@
 #include "circulation/deskcommon.h"
+#include "circulation/itemterms.h"
 #include "data/statuswords.h"
 
 #include <QSqlQuery>
@@ -7,16 +8,9 @@ namespace qandor {
 
 namespace DeskSql {
 
-namespace {
-QString loanTable(ItemKind kind)
-{
-    return kind == ItemKind::Book ? QStringLiteral("图书借阅信息") : QStringLiteral("期刊借阅信息");
-}
-} // namespace
-
 int loanCount(Database &db, ItemKind kind, const QString &readerNum)
 {
-    return db.scalar(QStringLiteral("select count(id) from ") + loanTable(kind) + QStringLiteral(" where 状态=? and 读者编号=?"),
+    return db.scalar(QStringLiteral("select count(id) from ") + itemTerms(kind).loanTable + QStringLiteral(" where 状态=? and 读者编号=?"),
                      {Status::Loan::Open, readerNum.trimmed()}, "DeskSql::loanCount")
         .toInt();
 }
@@ -26,31 +20,32 @@ QString holder(Database &db, ItemKind kind, const QString &itemNum)
     const QString num = itemNum.trimmed();
     if (num.isEmpty())
         return {};
-    const QString numColumn = kind == ItemKind::Book ? QStringLiteral("图书编号") : QStringLiteral("期刊编号");
-    return db.scalar(QStringLiteral("select 读者编号 from ") + loanTable(kind) + QStringLiteral(" where 状态=? and ") + numColumn
+    const ItemTerms &k = itemTerms(kind);
+    return db.scalar(QStringLiteral("select 读者编号 from ") + k.loanTable + QStringLiteral(" where 状态=? and ") + k.numberColumn
                          + QStringLiteral("=?") + db.dialect().limit(1),
                      {Status::Loan::Open, num}, "DeskSql::holder")
         .toString()
         .trimmed();
 }
 
-QString openBookLoansSql()
+QList<OpenLoanBrief> openLoans(Database &db, ItemKind kind, const QString &readerNum)
 {
-    return QStringLiteral("select id,图书编号,图书名称,分类名,借出日期,应还日期 from 图书借阅信息 where 状态=") + Status::literal(Status::Loan::Open) + QStringLiteral(" and 读者编号=?");
-}
-
-QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum)
-{
+    const ItemTerms &k = itemTerms(kind);
     QList<OpenLoanBrief> out;
-    QSqlQuery q = db.exec(openBookLoansSql() + QStringLiteral(" order by id"), {readerNum.trimmed()}, "DeskSql::openBookLoans");
+    QSqlQuery q = db.exec(QStringLiteral("select id,") + k.numberColumn + QLatin1Char(',') + k.titleColumn + QLatin1Char(',')
+                              + (k.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''"))
+                              + QStringLiteral(",分类名,借出日期,应还日期 from ") + k.loanTable
+                              + QStringLiteral(" where 状态=? and 读者编号=? order by id"),
+                          {Status::Loan::Open, readerNum.trimmed()}, "DeskSql::openLoans");
     while (q.next()) {
         OpenLoanBrief b;
         b.id = q.value(0).toLongLong();
-        b.bookNum = q.value(1).toString().trimmed();
+        b.itemNum = q.value(1).toString().trimmed();
         b.title = q.value(2).toString().trimmed();
-        b.className = q.value(3).toString().trimmed();
-        b.lent = toDate(q.value(4));
-        b.due = toDate(q.value(5));
+        b.issue = q.value(3).toString().trimmed();
+        b.className = q.value(4).toString().trimmed();
+        b.lent = toDate(q.value(5));
+        b.due = toDate(q.value(6));
         out.append(b);
     }
     return out;
@@ -75,15 +70,37 @@ DeskOutcome DeskBase::done(const QString &text) const
     return o;
 }
 
-namespace {
-} // namespace
-
 DeskOutcome DeskBase::dbFailed(const DbError &e) const
 {
     m_messages.showDbError(e);
     DeskOutcome o;
     o.message = e.userMessage();
     return o;
+}
+
+QString DeskBase::writeRetrying(const std::function<QString()> &attempt)
+{
+    const bool outermost = !m_db.inTransaction();
+    for (int round = 0;; ++round) {
+        try {
+            Transaction tx(m_db);
+            const QString refusal = attempt();
+            if (refusal.isEmpty())
+                tx.commit();
+            return refusal;
+        } catch (const DbError &e) {
+            if (!e.isBusy() || !outermost || round > 0)
+                throw;
+            ++m_busyRetries;
+        }
+    }
+}
+
+void OpenLoanDesk::claimReaderRow(const QString &readerNum)
+{
+    // A row that is gone (a reader deleted with loans left) guards nothing;
+    // the loans are still returned.
+    db().execAffected(QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?"), {readerNum}, "OpenLoanDesk::claimReader");
 }
 
 void OpenLoanDesk::reset()
@@ -99,7 +116,7 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
     const QString typed = text.trimmed();
     if (typed.isEmpty()) {
         if (kind == LoanLookup::Book)
-            return say(QStringLiteral("请输入图书编号！"), MessageKind::Warning, DeskFocus::BookNum);
+            return say(itemTerms(m_kind).emptyItemNumber, MessageKind::Warning, DeskFocus::BookNum);
         if (m_reader)
             return DeskOutcome::quiet(DeskFocus::ReaderNum);
         return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
@@ -107,11 +124,10 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
     try {
         QString readerNum = typed;
         if (kind == LoanLookup::Book) {
-            readerNum = DeskSql::bookHolder(db(), typed);
+            readerNum = DeskSql::holder(db(), m_kind, typed);
             if (readerNum.isEmpty()) {
                 reset();
-                return say(QStringLiteral("未检索到拥有此编号的图书的借出信息，请检查图书编号输入是否正确！"), MessageKind::Warning,
-                           DeskFocus::BookNum, true);
+                return say(itemTerms(m_kind).notLent, MessageKind::Warning, DeskFocus::BookNum, true);
             }
         }
         QSqlQuery q = db().exec(sql, {Status::Loan::Open, readerNum}, where);
@@ -173,7 +189,7 @@ DeskOutcome OpenLoanDesk::finishWrite(const QString &refusal, const QString &don
 
 DeskOutcome OpenLoanDesk::emptyList() const
 {
-    return say(QStringLiteral("当前图书借阅列表为空，没有可以操作的对象！"), MessageKind::Warning);
+    return say(itemTerms(m_kind).emptyLoanList, MessageKind::Warning);
 }
 
 } // namespace qandor

@@ -28,8 +28,8 @@ enum class LoanLookup { Reader = 1, Book = 2 };
 struct LoanReader {
     QString number, name, sex, type;
     Money rentRate, fineRate; // R_Rent, R_Mulct (the first loan's type)
-    int bookLimit = 0;        // renewal desk: 图书可借数量
-    int loanDays = 0;         // renewal desk: 图书可借天数 (DateLimit)
+    int itemLimit = 0;        // renewal desk: 图书可借数量 / 期刊可借数量
+    int loanDays = 0;         // renewal desk: 图书可借天数 / 期刊可借天数 (DateLimit)
     int allowance = 0;        // renewal desk: CountLimit
     QByteArray photo;
 };
@@ -61,17 +61,18 @@ inline int bookLoanCount(Database &db, const QString &readerNum) { return loanCo
 QString holder(Database &db, ItemKind kind, const QString &itemNum);
 inline QString bookHolder(Database &db, const QString &bookNum) { return holder(db, ItemKind::Book, bookNum); }
 
-// One open loan as the "未还图书列表" shows it.
+// One open loan as the "未还图书列表" / "未还期刊列表" shows it.
 struct OpenLoanBrief {
     qint64 id = 0;
-    QString bookNum, title, className;
+    QString itemNum, title, issue, className;
     QDate lent, due;
 };
-QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum);
-// The text of that query, for a paged grid: bind the reader number.
-QString openBookLoansSql();
+QList<OpenLoanBrief> openLoans(Database &db, ItemKind kind, const QString &readerNum);
+inline QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum) { return openLoans(db, ItemKind::Book, readerNum); }
 
 } // namespace DeskSql
+
+using ItemKind = DeskSql::ItemKind;
 
 // A desk's shared plumbing: the data access component, the operator and the
 // day the desk works on (the computer's date; tests set it).
@@ -83,6 +84,10 @@ public:
     void setToday(const QDate &day) { m_today = day; }
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
     const QString &operatorName() const { return m_operator; }
+    MessageSink &messages() const { return m_messages; }
+    // Writes run again after another desk held the rows (lock time-out,
+    // deadlock, serialisation failure): how often that happened.
+    int busyRetries() const { return m_busyRetries; }
 
 protected:
     Database &db() const { return (m_db); }
@@ -91,19 +96,31 @@ protected:
     DeskOutcome done(const QString &text) const;
     DeskOutcome dbFailed(const DbError &e) const;
 
+    // Runs `attempt` in one transaction and commits when it returns an empty
+    // refusal (a refusal rolls everything back). When another desk held the
+    // rows, the whole attempt runs once more: nothing was written and no
+    // message was shown in between. Not inside a caller's transaction,
+    // which the failure has already doomed. A second failure is thrown.
+    QString writeRetrying(const std::function<QString()> &attempt);
+
     Database &m_db;
     MessageSink &m_messages;
 
 private:
     QString m_operator;
     QDate m_today;
+    int m_busyRetries = 0;
 };
 
 // A desk working on one reader's open loans, ticked in a list: the return
 // and renewal desks.
 class OpenLoanDesk : public DeskBase {
 public:
-    using DeskBase::DeskBase;
+    OpenLoanDesk(Database &db, MessageSink &messages, QString operatorName, ItemKind kind = ItemKind::Book)
+        : DeskBase(db, messages, std::move(operatorName)), m_kind(kind)
+    {
+    }
+    ItemKind kind() const { return m_kind; }
 
     virtual DeskOutcome loadOpenLoans(const QString &text, LoanLookup kind) = 0;
     const std::optional<LoanReader> &reader() const { return m_reader; }
@@ -133,7 +150,12 @@ protected:
     // text, after which the desk is emptied.
     DeskOutcome finishWrite(const QString &refusal, const QString &doneText);
     DeskOutcome emptyList() const;
+    // Claims the reader row of a write, the first lock of every desk action
+    // (reader first, then copies by number): two desks never wait on each
+    // other in opposite orders.
+    void claimReaderRow(const QString &readerNum);
 
+    ItemKind m_kind;
     std::optional<LoanReader> m_reader;
 };
 

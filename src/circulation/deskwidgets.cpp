@@ -1,6 +1,7 @@
 #include "circulation/deskwidgets.h"
 #include "circulation/readerchoicedialog.h"
 #include "widgets/keyboardpaths.h"
+#include "circulation/itemterms.h"
 #include "widgets/pictures.h"
 
 #include <QAction>
@@ -239,11 +240,11 @@ using namespace DeskUi;
 
 // --- return and renewal screens ---
 
-LoanListScreen::LoanListScreen(OpenLoanDesk &desk, const QString &inputTitle, QWidget *parent)
+LoanListScreen::LoanListScreen(OpenLoanDesk &desk, ItemKind kind, const QString &inputTitle, QWidget *parent)
     : QDialog(parent), m_loans(desk), m_inReader(input("Input_ReaderNum", this, [this] { loadLoans(LoanLookup::Reader); })),
       m_inBook(input("Input_BookNum", this, [this] { loadLoans(LoanLookup::Book); })), m_panel(this)
 {
-    m_inputBox = inputBox(inputTitle, {{QStringLiteral("读者编号【F2】"), m_inReader}, {QStringLiteral("图书编号【F3】"), m_inBook}}, this,
+    m_inputBox = inputBox(inputTitle, {{QStringLiteral("读者编号【F2】"), m_inReader}, {itemTerms(kind).itemBox, m_inBook}}, this,
                           this);
     m_panel.addStandardFields();
 }

@@ -115,7 +115,7 @@ namespace qandor {
 
 class ReaderChoiceDialog;
 
-// The frame of the return and renewal screens: the reader number and book
+// The frame of the return and renewal screens: the reader number and item
 // number boxes, the reader panel, the ticked loan list and the command row.
 class LoanListScreen : public QDialog {
 public:
@@ -126,7 +126,7 @@ public:
 
 protected:
     // `desk` is the derived screen's member: only its address is taken here.
-    LoanListScreen(OpenLoanDesk &desk, const QString &inputTitle, QWidget *parent);
+    LoanListScreen(OpenLoanDesk &desk, ItemKind kind, const QString &inputTitle, QWidget *parent);
 
     // The list box and the command row under the reader area.
     void finishLayout(QLayout *readerArea, QWidget *listBox, const QString &operatorName, bool ticking,

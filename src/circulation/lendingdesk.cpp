@@ -3,6 +3,7 @@
 #include "circulation/loancharges.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace qandor {
 
@@ -14,15 +15,23 @@ QString cardRefusal(const QString &number, const QString &status)
         + QStringLiteral("]状态，不能借书！");
 }
 
-QString quotaRefusal(int left)
+QString quotaRefusal(const ItemTerms &k, int left)
 {
-    return QStringLiteral("当前读者为包租模式，当前可借余量为：") + QString::number(left)
-        + QStringLiteral("本！无法继续添加其他图书！");
+    return QStringLiteral("当前读者为包租模式，当前可借余量为：") + QString::number(left) + k.quotaAfter;
 }
 
-QString allowanceRefusal(int allowance)
+QString allowanceRefusal(const ItemTerms &k, int allowance)
 {
-    return QStringLiteral("当前读者目前只能借阅") + QString::number(allowance) + QStringLiteral("本图书！");
+    return k.allowanceBefore + QString::number(allowance) + k.allowanceAfter;
+}
+
+// The first `n` characters (not UTF-16 units, so a pair is never split).
+QString firstCharacters(const QString &text, int n)
+{
+    qsizetype i = 0;
+    for (int taken = 0; i < text.size() && taken < n; ++taken)
+        i += (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    return text.left(i);
 }
 } // namespace
 
@@ -41,15 +50,14 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
-        QSqlQuery q = db().exec(
-            QStringLiteral("select 状态,编号,姓名,性别,类型,图书可借数量,图书可借天数,照片,读者资料.包租 as 包租,"
-                           "当前包租量,当前可用量,读者类型.包租 as 类型包租 from 读者资料,读者类型 "
-                           "where 读者资料.类型=读者类型.类型名称 and 编号=?"),
-            {number}, "LendingDesk::loadReader");
+        QSqlQuery q = db().exec(QStringLiteral("select 状态,编号,姓名,性别,类型,") + m_terms.limitColumn + QLatin1Char(',')
+                                    + m_terms.daysColumn
+                                    + QStringLiteral(",照片,读者资料.包租 as 包租,当前包租量,当前可用量,读者类型.包租 as 类型包租 "
+                                                     "from 读者资料,读者类型 where 读者资料.类型=读者类型.类型名称 and 编号=?"),
+                                {number}, "LendingDesk::loadReader");
         if (!q.next()) {
             reset();
-            return say(QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！"), MessageKind::Warning,
-                       DeskFocus::ReaderNum, true);
+            return say(m_terms.unknownReader, MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
         if (status != Status::Card::Normal) {
@@ -61,7 +69,7 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         r.name = q.value(2).toString().trimmed();
         r.sex = q.value(3).toString().trimmed();
         r.type = q.value(4).toString().trimmed();
-        r.bookLimit = q.value(5).toInt();
+        r.itemLimit = q.value(5).toInt();
         r.loanDays = q.value(6).toInt();
         r.photo = q.value(7).toByteArray();
         r.prepaidReader = toBool(q.value(8));
@@ -69,88 +77,90 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         r.quotaLeft = q.value(10).toInt();
         r.rentalType = toBool(q.value(11));
         q.finish();
-        r.openLoans = DeskSql::bookLoanCount(db(), number);
+        r.openLoans = DeskSql::loanCount(db(), m_kind, number);
         m_reader = r;
         refreshDates();
 
         QStringList reserved;
         QSqlQuery res = db().exec(QStringLiteral("select 书籍编号 from 预定记录 where 读者编号=? and 状态=? and 类型=? order by id"),
-                                  {number, Status::Reservation::Valid, QStringLiteral("图书")}, "LendingDesk::reservations");
+                                  {number, Status::Reservation::Valid, m_terms.reservationKind}, "LendingDesk::reservations");
         while (res.next())
             reserved << res.value(0).toString();
         res.finish();
-        for (const QString &book : reserved)
-            addBookBySearch(book, BookSearch::Number);
+        for (const QString &item : reserved)
+            addBookBySearch(item, ItemSearch::Number);
     } catch (const DbError &e) {
         return dbFailed(e);
     }
     return DeskOutcome::success(DeskFocus::BookNum);
 }
 
-BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch kind)
+ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch kind)
 {
-    BookSearchOutcome out;
+    ItemSearchOutcome out;
     auto stop = [&out](const DeskOutcome &o) {
         static_cast<DeskOutcome &>(out) = o;
         return out;
     };
-    const DeskFocus box = kind == BookSearch::Number ? DeskFocus::BookNum
-        : kind == BookSearch::Isbn                   ? DeskFocus::BookIsbn
+    const DeskFocus box = kind == ItemSearch::Number ? DeskFocus::BookNum
+        : kind == ItemSearch::Isbn                   ? DeskFocus::BookIsbn
                                                      : DeskFocus::BookName;
     if (!m_reader)
         return stop(say(QStringLiteral("请输入读者信息！"), MessageKind::Warning, DeskFocus::ReaderNum));
     if (m_reader->allowance() <= m_pending.size())
-        return stop(say(allowanceRefusal(m_reader->allowance()), MessageKind::Warning));
+        return stop(say(allowanceRefusal(m_terms, m_reader->allowance()), MessageKind::Warning));
     if (m_reader->rentalType && m_reader->quotaLeft <= m_pending.size())
-        return stop(say(quotaRefusal(m_reader->quotaLeft), MessageKind::Warning));
+        return stop(say(quotaRefusal(m_terms, m_reader->quotaLeft), MessageKind::Warning));
     const QString value = text.trimmed();
-    if (value.isEmpty()) {
-        static const QString empty[] = {QStringLiteral("请输入图书编号！"), QStringLiteral("请输入图书标准ISBN！"),
-                                        QStringLiteral("请输入图书名称！")};
-        return stop(say(empty[int(kind) - 1], MessageKind::Warning, box));
-    }
+    if (value.isEmpty())
+        return stop(say(m_terms.emptySearch.at(int(kind) - 1), MessageKind::Warning, box));
 
     out.searched = true;
-    QString sql = QStringLiteral("select id,状态,图书编号,图书名称,标准ISBN,分类名 from 图书资料 where ");
+    QString sql = QStringLiteral("select id,状态,") + m_terms.numberColumn + QLatin1Char(',') + m_terms.titleColumn
+        + QStringLiteral(",标准ISBN,") + (m_terms.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''"))
+        + QStringLiteral(",分类名 from ") + m_terms.itemTable + QStringLiteral(" where ");
     QVariantList binds;
     switch (kind) {
-    case BookSearch::Number:
-        sql += QStringLiteral("图书编号=?");
+    case ItemSearch::Number:
+        sql += m_terms.numberColumn + QStringLiteral("=?");
         binds << value;
         break;
-    case BookSearch::Isbn:
-        sql += QStringLiteral("(标准ISBN=? or ISBN=?)");
-        binds << value << value;
+    case ItemSearch::Isbn:
+        if (m_terms.kind == ItemKind::Magazine) {
+            // The standard ISSN as typed, or the plain ISSN beginning with
+            // its first ten characters, each taken literally.
+            sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral(" like ? escape '\\')");
+            binds << value << dialect().likePattern(firstCharacters(value, 10), Dialect::LikeMode::StartsWith);
+        } else {
+            sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral("=?)");
+            binds << value << value;
+        }
         break;
-    case BookSearch::Title:
-        sql += QStringLiteral("图书名称") + dialect().likeBound();
+    case ItemSearch::Title:
+        sql += m_terms.titleColumn + dialect().likeBound();
         binds << dialect().likePattern(value);
         break;
     }
     try {
         QSqlQuery q = db().exec(sql + QStringLiteral(" order by id"), binds, "LendingDesk::addBookBySearch");
         while (q.next()) {
-            BookCandidate c;
+            ItemCandidate c;
             c.id = q.value(0).toLongLong();
             c.status = q.value(1).toString().trimmed();
             c.number = q.value(2).toString().trimmed();
             c.title = q.value(3).toString().trimmed();
             c.isbn = q.value(4).toString().trimmed();
-            c.className = q.value(5).toString().trimmed();
+            c.issue = q.value(5).toString().trimmed();
+            c.className = q.value(6).toString().trimmed();
             out.candidates.append(c);
         }
     } catch (const DbError &e) {
         return stop(dbFailed(e));
     }
-    if (out.candidates.isEmpty()) {
-        static const QString none[] = {
-            QStringLiteral("未检索到拥有此编号的图书信息，请检查图书编号输入是否正确！"),
-            QStringLiteral("未检索到拥有此标准ISBN的图书信息，请检查标准ISBN输入是否正确！"),
-            QStringLiteral("未检索到拥有此图书名称的图书信息,请检查图书名称输入是否正确！")};
-        return stop(say(none[int(kind) - 1], MessageKind::Warning, box, true));
-    }
+    if (out.candidates.isEmpty())
+        return stop(say(m_terms.notFound.at(int(kind) - 1), MessageKind::Warning, box, true));
     if (out.candidates.size() == 1) {
-        const BookCandidate only = out.candidates.first();
+        const ItemCandidate only = out.candidates.first();
         out.candidates.clear();
         return stop(addBookToList(only));
     }
@@ -159,19 +169,20 @@ BookSearchOutcome LendingDesk::addBookBySearch(const QString &text, BookSearch k
     return out;
 }
 
-DeskOutcome LendingDesk::addBookToList(const BookCandidate &book)
+DeskOutcome LendingDesk::addBookToList(const ItemCandidate &item)
 {
-    if (book.status.trimmed() == Status::Copy::Lent)
-        return say(QStringLiteral("本书已借出！"), MessageKind::Warning);
-    const QString number = book.number.trimmed();
-    for (const PendingBook &p : std::as_const(m_pending))
+    if (item.status.trimmed() == Status::Copy::Lent)
+        return say(m_terms.alreadyLent, MessageKind::Warning);
+    const QString number = item.number.trimmed();
+    for (const PendingItem &p : std::as_const(m_pending))
         if (p.number == number)
             return say(QStringLiteral("本书已添加到借阅列表中！"), MessageKind::Warning);
-    PendingBook p;
+    PendingItem p;
     p.number = number;
-    p.title = book.title.trimmed();
-    p.isbn = book.isbn.trimmed();
-    p.className = book.className.trimmed();
+    p.title = item.title.trimmed();
+    p.isbn = item.isbn.trimmed();
+    p.issue = item.issue.trimmed();
+    p.className = item.className.trimmed();
     p.lendDate = today();
     p.dueDate = loanDueDate(p.lendDate, m_reader ? m_reader->loanDays : 0);
     m_pending.append(p);
@@ -181,9 +192,9 @@ DeskOutcome LendingDesk::addBookToList(const BookCandidate &book)
 DeskOutcome LendingDesk::removePending(int row)
 {
     if (m_pending.isEmpty())
-        return say(QStringLiteral("当前图书借阅列表为空，没有可以删除的对象！"), MessageKind::Warning);
+        return say(m_terms.removeEmpty, MessageKind::Warning);
     if (row < 0 || row >= m_pending.size())
-        return say(QStringLiteral("请在图书借阅列表中选中要删除的对象！"), MessageKind::Warning);
+        return say(m_terms.removeNoSelection, MessageKind::Warning);
     m_pending.removeAt(row);
     return DeskOutcome::success();
 }
@@ -191,21 +202,21 @@ DeskOutcome LendingDesk::removePending(int row)
 DeskOutcome LendingDesk::clearPending()
 {
     if (m_pending.isEmpty())
-        return say(QStringLiteral("当前图书借阅列表已经为空！"), MessageKind::Warning);
+        return say(m_terms.clearEmpty, MessageKind::Warning);
     m_pending.clear();
     return DeskOutcome::success();
 }
 
-QList<DeskSql::OpenLoanBrief> LendingDesk::unreturnedBooks(DeskOutcome *outcome)
+QList<DeskSql::OpenLoanBrief> LendingDesk::unreturnedItems(DeskOutcome *outcome)
 {
     QList<DeskSql::OpenLoanBrief> loans;
     DeskOutcome o;
     if (m_reader) {
         try {
-            loans = DeskSql::openBookLoans(db(), m_reader->number);
+            loans = DeskSql::openLoans(db(), m_kind, m_reader->number);
             o.ok = !loans.isEmpty();
             if (loans.isEmpty())
-                o = say(QStringLiteral("当前读者没有未还的图书信息！"), MessageKind::Information);
+                o = say(m_terms.noUnreturned, MessageKind::Information);
         } catch (const DbError &e) {
             o = dbFailed(e);
         }
@@ -226,7 +237,7 @@ void LendingDesk::refreshDates()
 {
     const QDate day = today();
     const QDate due = loanDueDate(day, m_reader ? m_reader->loanDays : 0);
-    for (PendingBook &b : m_pending) {
+    for (PendingItem &b : m_pending) {
         b.lendDate = day;
         b.dueDate = due;
     }
@@ -237,120 +248,133 @@ LendOutcome LendingDesk::lendBooks()
     if (!m_reader)
         return refuse(QStringLiteral("请输入读者编号，调出读者信息！"), DeskFocus::ReaderNum);
     if (m_pending.isEmpty())
-        return refuse(QStringLiteral("请输入图书检索条件，添加所要借出的图书信息！"), DeskFocus::BookNum);
+        return refuse(m_terms.emptyLendList, DeskFocus::BookNum);
     refreshDates();
-    if (!m_messages.ask(QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QuestionKind::OkCancel))
+    if (!m_messages.ask(m_terms.askLend, QuestionKind::OkCancel))
         return {};
 
     const LendReader shown = *m_reader;
     const int n = int(m_pending.size());
-    const QString T = dialect().trueValue();
-    const QString unknownReader = QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！");
+    const ItemTerms &k = m_terms;
+    // Copies are claimed in number order at every desk.
+    QList<PendingItem> byNumber = m_pending;
+    std::sort(byNumber.begin(), byNumber.end(), [](const PendingItem &a, const PendingItem &b) { return a.number < b.number; });
 
     // A refusal found inside the transaction is shown only after the
     // rollback, so no message box ever waits while rows are locked.
-    struct Refusal {
-        QString text;
-        DeskFocus focus = DeskFocus::None;
-        QString book;
-    };
-    auto lendAll = [&]() -> Refusal {
+    DeskFocus refusalFocus = DeskFocus::None;
+    QString refusedItem;
+    auto lendAll = [&]() -> QString {
+        refusalFocus = DeskFocus::None;
+        refusedItem.clear();
         // Claim the reader row first: it is the lock that keeps two desks
-        // from both spending the same allowance, and it checks the card again.
-        const LendReader &r = shown;
-        const int claimed = db().execAffected(
-            QStringLiteral("update 读者资料 set 借阅次数=coalesce(借阅次数,0)+?,"
-                           "当前可用量=case when 包租=") + T + QStringLiteral(" then 当前可用量-? else 当前可用量 end,"
-                           "当前已用量=case when 包租=") + T + QStringLiteral(" then 当前已用量+? else 当前已用量 end "
-                           "where 编号=? and 状态=?"),
-            {n, n, n, r.number, Status::Card::Normal}, "LendingDesk::claimReader");
+        // from both spending the same allowance or quota, and it checks the
+        // card again.
+        const QString &R = shown.number;
+        const int claimed = db().execAffected(QStringLiteral("update 读者资料 set 借阅次数=coalesce(借阅次数,0)+? where 编号=? and 状态=?"),
+                                              {n, R, Status::Card::Normal}, "LendingDesk::claimReader");
         if (claimed != 1) {
-            const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {r.number});
+            refusalFocus = DeskFocus::ReaderNum;
+            const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {R});
             if (!status.isValid())
-                return {unknownReader, DeskFocus::ReaderNum};
-            return {cardRefusal(r.number, status.toString()), DeskFocus::ReaderNum};
+                return k.unknownReader;
+            return cardRefusal(R, status.toString());
         }
 
         // The reader and the terms as they are now, on the locked row: the
         // type may have been renamed or changed since the reader was shown.
-        QSqlQuery t = db().exec(QStringLiteral("select 读者资料.包租,当前可用量,图书可借数量,读者类型.包租,读者类型.类型名称,"
-                                               "读者资料.姓名,读者资料.性别,图书可借天数 from 读者资料,读者类型 "
-                                               "where 读者资料.类型=读者类型.类型名称 and 编号=?"),
-                                {r.number}, "LendingDesk::terms");
-        if (!t.next())
-            return {unknownReader, DeskFocus::ReaderNum};
-        const bool prepaidReader = toBool(t.value(0));
-        const int quotaLeftBefore = t.value(1).toInt() + (prepaidReader ? n : 0);
-        const int limit = t.value(2).toInt();
-        const bool rentalType = toBool(t.value(3));
-        const QString typeNow = t.value(4).toString();
-        const QString nameNow = t.value(5).toString();
-        const QString sexNow = t.value(6).toString();
+        QSqlQuery t = db().exec(QStringLiteral("select 当前可用量,") + k.limitColumn
+                                    + QStringLiteral(",读者类型.包租,读者类型.类型名称,读者资料.姓名,读者资料.性别,") + k.daysColumn
+                                    + QStringLiteral(" from 读者资料,读者类型 where 读者资料.类型=读者类型.类型名称 and 编号=?"),
+                                {R}, "LendingDesk::terms");
+        if (!t.next()) {
+            refusalFocus = DeskFocus::ReaderNum;
+            return k.unknownReader;
+        }
+        const int quotaLeft = t.value(0).toInt();
+        const int limit = t.value(1).toInt();
+        // The quota binds readers of a prepaid type, as the list's check
+        // does; the reader's own flag may be left over from an earlier type.
+        const bool rentalType = toBool(t.value(2));
+        const QString typeNow = t.value(3).toString();
+        const QString nameNow = t.value(4).toString();
+        const QString sexNow = t.value(5).toString();
         const QDate lendDay = today();
-        const QDate dueDay = loanDueDate(lendDay, t.value(7).toInt());
+        const QDate dueDay = loanDueDate(lendDay, t.value(6).toInt());
         t.finish();
-        const int allowance = limit - DeskSql::bookLoanCount(db(), r.number);
+        const int allowance = limit - DeskSql::loanCount(db(), m_kind, R);
         if (allowance < n)
-            return {allowanceRefusal(allowance)};
-        if (rentalType && quotaLeftBefore < n)
-            return {quotaRefusal(quotaLeftBefore)};
+            return allowanceRefusal(k, allowance);
+        if (rentalType && quotaLeft < n)
+            return quotaRefusal(k, quotaLeft);
 
-        for (const PendingBook &b : std::as_const(m_pending)) {
+        const QString claimSql = QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=?,借出次数=coalesce(借出次数,0)+1 where ")
+            + k.numberColumn + QStringLiteral("=? and (状态 is null or 状态<>?)");
+        for (const PendingItem &b : std::as_const(byNumber)) {
             // The copy is claimed only while no other desk has it out.
-            const int got = db().execAffected(QStringLiteral("update 图书资料 set 状态=?,借出次数=coalesce(借出次数,0)+1 "
-                                                             "where 图书编号=? and (状态 is null or 状态<>?)"),
-                                              {Status::Copy::Lent, b.number, Status::Copy::Lent}, "LendingDesk::claimBook");
-            if (got != 1 || !DeskSql::bookHolder(db(), b.number).isEmpty()) {
-                const bool exists = db().scalar(QStringLiteral("select id from 图书资料 where 图书编号=?"), {b.number}).isValid();
-                const QString text = exists
-                    ? QString(QStringLiteral("编号为[") + b.number + QStringLiteral("]的图书《") + b.title
-                              + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"))
-                    : QString(QStringLiteral("编号为[") + b.number
-                              + QStringLiteral("]的图书已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"));
-                return {text, DeskFocus::None, b.number};
+            const int got = db().execAffected(claimSql, {Status::Copy::Lent, b.number, Status::Copy::Lent}, "LendingDesk::claimItem");
+            if (got != 1 || !DeskSql::holder(db(), m_kind, b.number).isEmpty()) {
+                const bool exists = db().scalar(QStringLiteral("select id from ") + k.itemTable + QStringLiteral(" where ")
+                                                    + k.numberColumn + QStringLiteral("=?"),
+                                                {b.number})
+                                        .isValid();
+                refusedItem = b.number;
+                return exists ? QString(QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun + QStringLiteral("《")
+                                        + b.title + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"))
+                              : QString(QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun
+                                        + QStringLiteral("已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"));
             }
-            db().exec(QStringLiteral("insert into 图书借阅信息 (状态,读者类型,读者编号,姓名,性别,图书编号,图书名称,标准ISBN,分类名,"
-                                     "借出日期,应还日期,操作员) values (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                      {Status::Loan::Open, typeNow, r.number, nameNow, sexNow, b.number, b.title, b.isbn, b.className, lendDay,
-                       dueDay, operatorName()},
-                      "LendingDesk::insertLoan");
+        }
+        const QString insertSql = QStringLiteral("insert into ") + k.loanTable + QStringLiteral(" (状态,读者类型,读者编号,姓名,性别,")
+            + k.numberColumn + QLatin1Char(',') + k.titleColumn + QStringLiteral(",标准ISBN,")
+            + (k.hasIssue ? QStringLiteral("刊次,") : QString())
+            + QStringLiteral("分类名,借出日期,应还日期,操作员) values (?,?,?,?,?,?,?,?,?,?,?,?") + (k.hasIssue ? QStringLiteral(",?)") : QStringLiteral(")"));
+        const QString fulfilSql = QStringLiteral("update 预定记录 set 状态=? where 读者编号=? and 状态=? and 类型=? and 书籍编号=?");
+        for (const PendingItem &b : std::as_const(m_pending)) {
+            QVariantList v{Status::Loan::Open, typeNow, R, nameNow, sexNow, b.number, b.title, b.isbn};
+            if (k.hasIssue)
+                v << b.issue;
+            v << b.className << lendDay << dueDay << operatorName();
+            db().exec(insertSql, v, "LendingDesk::insertLoan");
+            // Only the reservations of what is lent now are fulfilled.
+            db().exec(fulfilSql, {Status::Reservation::Fulfilled, R, Status::Reservation::Valid, k.reservationKind, b.number},
+                      "LendingDesk::fulfilReservations");
         }
 
-        if (prepaidReader)
-            db().exec(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=已用量+? where 读者编号=? and 状态=?"),
-                      {n, n, r.number, Status::TopUp::Valid}, "LendingDesk::useQuota");
-        db().exec(QStringLiteral("update 读者资料 set 状态=? where 编号=? and 包租=") + T + QStringLiteral(" and 当前可用量<=0"),
-                  {Status::Card::Expired, r.number}, "LendingDesk::quotaUsedUp");
-        // The start-up sweep's rule, for the one reader this lend can have
-        // changed: a used-up quota's top-ups lapse. Every other reader is
-        // as the day's start-up sweep left them.
-        db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号=? and 读者编号 in "
-                                 "(select 编号 from 读者资料 where 编号=? and 包租=") + T + QStringLiteral(" and 当前可用量<=0)"),
-                  {Status::TopUp::Void, Status::TopUp::Valid, r.number, r.number}, "LendingDesk::voidTopUps");
-        db().exec(QStringLiteral("update 预定记录 set 状态=? where 读者编号=? and 状态=? and 类型=?"),
-                  {Status::Reservation::Fulfilled, r.number, Status::Reservation::Valid, QStringLiteral("图书")},
-                  "LendingDesk::fulfilReservations");
+        if (rentalType) {
+            // One quota for books and magazines; the reader's current top-up
+            // record goes in step with it (older ones were replaced by it).
+            db().exec(QStringLiteral("update 读者资料 set 当前可用量=当前可用量-?,当前已用量=coalesce(当前已用量,0)+? where 编号=?"),
+                      {n, n, R}, "LendingDesk::useQuota");
+            db().exec(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=coalesce(已用量,0)+? where id=(select max(id) from 包租充值 "
+                                     "where 读者编号=? and 状态=?)"),
+                      {n, n, R, Status::TopUp::Valid}, "LendingDesk::useTopUp");
+            // A used-up quota ends the card and its top-ups (the start-up
+            // sweep's rule, for the one reader this lend changed).
+            if (quotaLeft - n <= 0) {
+                db().exec(QStringLiteral("update 读者资料 set 状态=? where 编号=?"), {Status::Card::Expired, R}, "LendingDesk::quotaUsedUp");
+                db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号=?"),
+                          {Status::TopUp::Void, Status::TopUp::Valid, R}, "LendingDesk::voidTopUps");
+            }
+        }
         return {};
     };
 
-    Refusal refusal;
+    QString refusal;
     try {
-        Transaction tx(db());
-        refusal = lendAll();
-        if (refusal.text.isEmpty())
-            tx.commit();
+        refusal = writeRetrying(lendAll);
     } catch (const DbError &e) {
         LendOutcome out;
         static_cast<DeskOutcome &>(out) = dbFailed(e);
         return out;
     }
-    if (!refusal.text.isEmpty()) {
-        LendOutcome out = refuse(refusal.text, refusal.focus);
-        out.refusedBook = refusal.book;
+    if (!refusal.isEmpty()) {
+        LendOutcome out = refuse(refusal, refusalFocus);
+        out.refusedItem = refusedItem;
         return out;
     }
     LendOutcome out;
-    static_cast<DeskOutcome &>(out) = done(QStringLiteral("图书借出操作成功！"));
+    static_cast<DeskOutcome &>(out) = done(k.lent);
     out.lent = n;
     out.focus = DeskFocus::ReaderNum;
     reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circulation/deskcommon.h"
+#include "circulation/itemterms.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,38 +9,40 @@
 
 namespace qandor {
 
-// The reader shown at the lending desk, with the terms of the reader's type.
+// The reader shown at the lending desk, with the terms of the reader's type
+// for the desk's kind of item.
 struct LendReader {
     QString number, name, sex, type;
-    int bookLimit = 0;          // 图书可借数量
-    int loanDays = 0;           // 图书可借天数 (DateLimit)
-    int openLoans = 0;          // open book loans when loaded
+    int itemLimit = 0;          // 图书可借数量 / 期刊可借数量
+    int loanDays = 0;           // 图书可借天数 / 期刊可借天数 (DateLimit)
+    int openLoans = 0;          // open loans of the kind when loaded
     bool prepaidReader = false; // 读者资料.包租 (the FixedRentFlag label)
     bool rentalType = false;    // 读者类型.包租: the quota limits the list
     int quotaBought = 0;        // 当前包租量 (FixedNum)
     int quotaLeft = 0;          // 当前可用量 (RemainNum)
     QByteArray photo;
-    int allowance() const { return bookLimit - openLoans; } // CountLimit
+    int allowance() const { return itemLimit - openLoans; } // CountLimit
 };
 
 // A copy found by a search, as the chooser lists it.
-struct BookCandidate {
+struct ItemCandidate {
     qint64 id = 0;
-    QString status, number, title, isbn, className;
+    QString status, number, title, isbn, issue, className;
 };
 
 // One row of the lending list.
-struct PendingBook {
-    QString number, title, isbn, className;
+struct PendingItem {
+    QString number, title, isbn, issue, className;
     QDate lendDate, dueDate;
 };
 
-enum class BookSearch { Number = 1, Isbn = 2, Title = 3 };
+// Number, standard ISBN (books) or ISSN (magazines), title.
+enum class ItemSearch { Number = 1, Isbn = 2, Title = 3 };
 
-struct BookSearchOutcome : DeskOutcome {
+struct ItemSearchOutcome : DeskOutcome {
     // Several copies match: the screen opens the chooser on these and calls
     // addBookToList with the one picked.
-    QList<BookCandidate> candidates;
+    QList<ItemCandidate> candidates;
     bool needsChoice = false;
     // The copy table was searched (steps past the input checks): the screen
     // empties its three search boxes.
@@ -48,34 +51,44 @@ struct BookSearchOutcome : DeskOutcome {
 
 struct LendOutcome : DeskOutcome {
     int lent = 0;
-    QString refusedBook; // the copy that stopped the lend, when one did
+    QString refusedItem; // the copy that stopped the lend, when one did
 };
 
-// The rules of the lending screen (LendingScreen): the reader, the pending
-// list and the lend command. Messages go through the message sink; each entry point
-// returns what happened so the screen can refresh and move the focus.
+// The rules of the lending screens (LendingScreen, books or magazines): the
+// reader, the pending list and the lend command. Messages go through the
+// message sink; each entry point returns what happened so the screen can
+// refresh and move the focus.
 class LendingDesk : public DeskBase {
 public:
-    using DeskBase::DeskBase;
+    LendingDesk(Database &db, MessageSink &messages, QString operatorName, ItemKind kind = ItemKind::Book)
+        : DeskBase(db, messages, std::move(operatorName)), m_kind(kind), m_terms(itemTerms(kind))
+    {
+    }
 
+    ItemKind kind() const { return m_kind; }
+    const ItemTerms &terms() const { return m_terms; }
     const std::optional<LendReader> &reader() const { return m_reader; }
-    const QList<PendingBook> &pending() const { return m_pending; }
+    const QList<PendingItem> &pending() const { return m_pending; }
 
-    // LoadReader, then the reader's valid book reservations go through
-    // addBookBySearch one by one.
+    // LoadReader, then the reader's valid reservations of the kind go
+    // through addBookBySearch one by one.
     DeskOutcome loadReader(const QString &text);
-    BookSearchOutcome addBookBySearch(const QString &text, BookSearch kind);
+    ItemSearchOutcome addBookBySearch(const QString &text, ItemSearch kind);
     // The chooser's pick (and each single search hit).
-    DeskOutcome addBookToList(const BookCandidate &book);
+    DeskOutcome addBookToList(const ItemCandidate &item);
     DeskOutcome removePending(int row);
     DeskOutcome clearPending();
-    // Open loans of the shown reader for the "未还图书列表" window; says so
-    // when there are none.
-    QList<DeskSql::OpenLoanBrief> unreturnedBooks(DeskOutcome *outcome = nullptr);
+    // Open loans of the kind of the shown reader for the unreturned list
+    // window; says so when there are none.
+    QList<DeskSql::OpenLoanBrief> unreturnedItems(DeskOutcome *outcome = nullptr);
 
-    // Lends the whole list in one transaction: the reader's card, allowance
-    // and quota are checked again on the locked reader row, each copy is
-    // claimed with a conditional update. Anything refused: nothing written.
+    // Lends the whole list in one transaction: the reader row is claimed
+    // first and the card, allowance and quota checked again on it, then
+    // each copy is claimed (in number order) with a conditional update.
+    // Anything refused: nothing written. The prepaid quota (one pool for
+    // books and magazines) follows the reader's type; only the reader's
+    // current top-up record is debited, and only the reservations of the
+    // copies lent are fulfilled.
     LendOutcome lendBooks();
 
     // ResetLending.
@@ -88,8 +101,10 @@ public:
 private:
     LendOutcome refuse(const QString &text, DeskFocus focus = DeskFocus::None);
 
+    ItemKind m_kind;
+    const ItemTerms &m_terms;
     std::optional<LendReader> m_reader;
-    QList<PendingBook> m_pending;
+    QList<PendingItem> m_pending;
 };
 
 } // namespace qandor

@@ -1,8 +1,8 @@
 #include "circulation/lendingscreen.h"
 #include "widgets/keyboardpaths.h"
 #include "circulation/deskwidgets.h"
-#include "circulation/bookchooserdialog.h"
-#include "circulation/unreturnedbooksdialog.h"
+#include "circulation/itemchooserdialog.h"
+#include "circulation/unreturneditemsdialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,17 +19,24 @@ namespace qandor {
 
 using namespace DeskUi;
 
-LendingScreen::LendingScreen(Database &db, MessageSink &messages, const QString &operatorName, QWidget *parent)
-    : QDialog(parent), m_desk(db, messages, operatorName), m_panel(this)
+LendingScreen::LendingScreen(Database &db, MessageSink &messages, const QString &operatorName, ItemKind kind, QWidget *parent)
+    : QDialog(parent), m_desk(db, messages, operatorName, kind), m_panel(this)
 {
-    setObjectName(QStringLiteral("frmRentBook"));
-    setWindowTitle(QStringLiteral("借阅图书"));
+    const ItemTerms &k = m_desk.terms();
+    setObjectName(k.lendWindow);
+    setWindowTitle(k.lendCaption);
     resize(900, 640);
 
     // Reader number
     m_inReader = input("Input_ReaderNum", this, [this] { loadReader(); });
-    m_history = button("SeeHistory", QStringLiteral("查看当前读者未还的图书信息(&F)"), this);
+    m_history = button("SeeHistory", k.historyButton, this);
     auto *readerIn = inputBox(QStringLiteral("输入读者编号调出读者信息"), {{QStringLiteral("读者编号【F2】"), m_inReader}}, this, this);
+    if (kind == ItemKind::Magazine) {
+        m_readCard = button("B_ReadCard", QStringLiteral("读卡【F2】"), this);
+        m_readCard->setVisible(false); // shown once a card reader is set
+        readerIn->layout()->addWidget(m_readCard);
+        connect(m_readCard, &QPushButton::clicked, this, &LendingScreen::readCard);
+    }
     readerIn->layout()->addWidget(m_history);
     connect(m_history, &QPushButton::clicked, this, &LendingScreen::seeHistory);
 
@@ -49,34 +56,26 @@ LendingScreen::LendingScreen(Database &db, MessageSink &messages, const QString 
     left->addWidget(m_panel.box());
     QHBoxLayout *top = m_panel.besidePhoto(left);
 
-    // Book search
-    m_inNum = input("Input_BookNum", this, [this] { searchBook(BookSearch::Number); });
-    m_inIsbn = input("Input_BookISBN", this, [this] { searchBook(BookSearch::Isbn); });
-    m_inName = input("Input_BookName", this, [this] { searchBook(BookSearch::Title); });
-    auto *bookIn = inputBox(QStringLiteral("输入图书编号、标准ISBN或者图书名称调出图书信息"),
-                            {{QStringLiteral("图书编号【F3】"), m_inNum},
-                             {QStringLiteral("标准ISBN【F4】"), m_inIsbn},
-                             {QStringLiteral("图书名称【F5】"), m_inName}},
+    // Item search
+    m_inNum = input("Input_BookNum", this, [this] { searchBook(ItemSearch::Number); });
+    m_inIsbn = input("Input_BookISBN", this, [this] { searchBook(ItemSearch::Isbn); });
+    m_inName = input("Input_BookName", this, [this] { searchBook(ItemSearch::Title); });
+    auto *bookIn = inputBox(k.searchGroup, {{k.searchBoxes.at(0), m_inNum}, {k.searchBoxes.at(1), m_inIsbn}, {k.searchBoxes.at(2), m_inName}},
                             this);
 
     // Lending list
-    auto *listBox = new QGroupBox(QStringLiteral("图书借阅列表"), this);
+    auto *listBox = new QGroupBox(k.listGroup, this);
     auto *lLay = new QVBoxLayout(listBox);
-    m_list = bookList({QStringLiteral("图书编号"), QStringLiteral("图书名称"), QStringLiteral("标准ISBN"), QStringLiteral("分类名"),
-                       QStringLiteral("借阅日期"), QStringLiteral("应还日期")},
-                      false, listBox);
-    m_list->setColumnWidth(0, 110);
-    m_list->setColumnWidth(1, 260);
-    m_list->setColumnWidth(2, 130);
-    m_list->setColumnWidth(3, 100);
-    m_list->setColumnWidth(4, 95);
+    m_list = bookList(ItemTerms::captions(k.lendColumns), false, listBox);
+    for (qsizetype i = 0; i + 1 < k.lendColumns.size(); ++i)
+        m_list->setColumnWidth(int(i), k.lendColumns.at(i).width);
     lLay->addWidget(m_list);
 
     // Bottom
-    auto *del = button("RzBitBtn1", QStringLiteral("删除列表中选中图书(&D)"), this);
-    auto *clear = button("RzBitBtn2", QStringLiteral("清空列表中所有图书(&C)"), this);
-    auto *lend = button("RzBitBtn3", QStringLiteral("借出列表中的图书(&S)"), this);
-    auto *quit = button("RzBitBtn4", QStringLiteral("退出借阅图书操作(&Q)"), this);
+    auto *del = button("RzBitBtn1", k.removeButton, this);
+    auto *clear = button("RzBitBtn2", k.clearButton, this);
+    auto *lend = button("RzBitBtn3", k.lendButton, this);
+    auto *quit = button("RzBitBtn4", k.quitLendButton, this);
     lend->setStyleSheet(QStringLiteral("font-weight:bold;"));
     connect(del, &QPushButton::clicked, this, &LendingScreen::removeSelected);
     connect(clear, &QPushButton::clicked, this, &LendingScreen::clearList);
@@ -96,6 +95,27 @@ LendingScreen::LendingScreen(Database &db, MessageSink &messages, const QString 
     setTabOrder(m_inName, m_list);
     refresh();
     m_inReader->setFocus();
+}
+
+void LendingScreen::setCardReader(CardReader reader)
+{
+    m_cardReader = std::move(reader);
+    if (m_readCard)
+        m_readCard->setVisible(bool(m_cardReader));
+}
+
+void LendingScreen::readCard()
+{
+    if (!m_cardReader)
+        return;
+    QString number;
+    if (!m_cardReader(number)) {
+        m_desk.messages().show(QStringLiteral("读卡失败！"), MessageKind::Error);
+        return;
+    }
+    m_inReader->setText(number);
+    m_inReader->setFocus();
+    loadReader();
 }
 
 QLineEdit *LendingScreen::boxFor(DeskFocus f) const
@@ -127,11 +147,21 @@ void LendingScreen::refresh()
     m_history->setEnabled(r.has_value());
 
     m_list->clear();
-    for (const PendingBook &b : m_desk.pending()) {
-        auto *item = new QTreeWidgetItem(m_list, {b.number, b.title, b.isbn, b.className,
-                                                  b.lendDate.toString(QStringLiteral("yyyy-MM-dd")),
-                                                  b.dueDate.toString(QStringLiteral("yyyy-MM-dd"))});
-        Q_UNUSED(item);
+    for (const PendingItem &b : m_desk.pending()) {
+        QStringList texts;
+        for (const DeskColumnDef &c : m_desk.terms().lendColumns) {
+            switch (c.column) {
+            case DeskColumn::Number: texts << b.number; break;
+            case DeskColumn::Title: texts << b.title; break;
+            case DeskColumn::Isbn: texts << b.isbn; break;
+            case DeskColumn::Issue: texts << b.issue; break;
+            case DeskColumn::ClassName: texts << b.className; break;
+            case DeskColumn::Lent: texts << b.lendDate.toString(QStringLiteral("yyyy-MM-dd")); break;
+            case DeskColumn::Due: texts << b.dueDate.toString(QStringLiteral("yyyy-MM-dd")); break;
+            default: texts << QString(); break;
+            }
+        }
+        new QTreeWidgetItem(m_list, texts);
     }
 }
 
@@ -140,33 +170,42 @@ void LendingScreen::loadReader()
     if (m_busy)
         return;
     m_busy = true;
+    const QString before = m_desk.reader() ? m_desk.reader()->number : QString();
     const DeskOutcome o = m_desk.loadReader(m_inReader->text());
     // The box gets the shown number back when it was empty, else it is emptied.
     if (m_inReader->text().trimmed().isEmpty() && m_desk.reader())
         m_inReader->setText(m_desk.reader()->number);
     else
         m_inReader->clear();
+    // Another reader (or none): what was typed for the previous one, a
+    // refused number included, is not offered to this one.
+    if ((m_desk.reader() ? m_desk.reader()->number : QString()) != before || !m_desk.reader())
+        clearSearchBoxes();
     m_busy = false;
     follow(o);
 }
 
-void LendingScreen::searchBook(BookSearch kind)
+void LendingScreen::clearSearchBoxes()
+{
+    m_inNum->clear();
+    m_inIsbn->clear();
+    m_inName->clear();
+}
+
+void LendingScreen::searchBook(ItemSearch kind)
 {
     if (m_busy)
         return;
     m_busy = true;
-    QLineEdit *box = kind == BookSearch::Number ? m_inNum : kind == BookSearch::Isbn ? m_inIsbn : m_inName;
-    const BookSearchOutcome o = m_desk.addBookBySearch(box->text(), kind);
+    QLineEdit *box = kind == ItemSearch::Number ? m_inNum : kind == ItemSearch::Isbn ? m_inIsbn : m_inName;
+    const ItemSearchOutcome o = m_desk.addBookBySearch(box->text(), kind);
     if (o.needsChoice) {
-        BookChooserDialog chooser(m_desk, o.candidates, this);
+        ItemChooserDialog chooser(m_desk, o.candidates, this);
         chooser.exec();
     }
     // After a search (found or not) the three boxes are emptied.
-    if (o.searched) {
-        m_inNum->clear();
-        m_inIsbn->clear();
-        m_inName->clear();
-    }
+    if (o.searched)
+        clearSearchBoxes();
     m_busy = false;
     follow(o);
     if (o.needsChoice)
@@ -176,9 +215,9 @@ void LendingScreen::searchBook(BookSearch kind)
 void LendingScreen::seeHistory()
 {
     DeskOutcome o;
-    const auto loans = m_desk.unreturnedBooks(&o);
+    const auto loans = m_desk.unreturnedItems(&o);
     if (!loans.isEmpty()) {
-        UnreturnedBooksDialog list(loans, this);
+        UnreturnedItemsDialog list(m_desk.kind(), loans, this);
         list.exec();
     }
 }
@@ -198,6 +237,8 @@ void LendingScreen::lendBooks()
     m_desk.refreshDates();
     refresh();
     const LendOutcome o = m_desk.lendBooks();
+    if (o.ok)
+        clearSearchBoxes();
     follow(o);
     if (o.ok)
         m_inReader->setFocus();

@@ -14,12 +14,12 @@ namespace {
 QString iso(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace
 
-RenewalScreen::RenewalScreen(Database &db, MessageSink &messages, const QString &operatorName, QWidget *parent)
-    : LoanListScreen(m_desk, QStringLiteral("输入需要续借图书的读者编号或者输入需要被续借的图书编号调出读者信息及其借阅信息"), parent),
-      m_desk(db, messages, operatorName)
+RenewalScreen::RenewalScreen(Database &db, MessageSink &messages, const QString &operatorName, ItemKind kind, QWidget *parent)
+    : LoanListScreen(m_desk, kind, itemTerms(kind).renewGroup, parent), m_desk(db, messages, operatorName, kind)
 {
-    setObjectName(QStringLiteral("frmReletBook"));
-    setWindowTitle(QStringLiteral("续借图书"));
+    const ItemTerms &k = itemTerms(kind);
+    setObjectName(k.renewWindow);
+    setWindowTitle(k.renewCaption);
     resize(900, 620);
 
     m_countLimit = m_panel.addField("CountLimit", QStringLiteral("可借数量："));
@@ -27,23 +27,21 @@ RenewalScreen::RenewalScreen(Database &db, MessageSink &messages, const QString 
     auto *readerArea = new QVBoxLayout;
     readerArea->addWidget(m_panel.box());
 
-    auto *listBox = new QGroupBox(QStringLiteral("图书借阅列表"), this);
+    auto *listBox = new QGroupBox(k.listGroup, this);
     auto *lLay = new QVBoxLayout(listBox);
-    m_list = bookList({QStringLiteral("图书编号"), QStringLiteral("图书名称"), QStringLiteral("标准ISBN"), QStringLiteral("分类名"),
-                       QStringLiteral("借阅日期"), QStringLiteral("应还日期"), QStringLiteral("id")},
-                      true, listBox);
-    const int widths[] = {120, 240, 130, 100, 95, 95};
-    for (int i = 0; i < 6; ++i)
-        m_list->setColumnWidth(i, widths[i]);
-    m_list->setColumnHidden(IdColumn, true);
+    m_list = bookList(ItemTerms::captions(k.renewColumns), true, listBox);
+    for (qsizetype i = 0; i < k.renewColumns.size(); ++i)
+        m_list->setColumnWidth(int(i), k.renewColumns.at(i).width);
+    m_list->setColumnHidden(column(DeskColumn::Id), true);
     lLay->addWidget(m_list);
     connect(m_list, &QTreeWidget::itemChanged, this, &RenewalScreen::itemChanged);
 
-    finishLayout(readerArea, listBox, operatorName, true, QStringLiteral("续借列表中打钩的图书(&S)"),
-                 QStringLiteral("退出当前续借图书操作(&Q)"), [this] { renewBooks(); });
+    finishLayout(readerArea, listBox, operatorName, true, k.renewButton, k.quitRenewButton, [this] { renewBooks(); });
     refresh();
     m_inReader->setFocus();
 }
+
+int RenewalScreen::column(DeskColumn c) const { return ItemTerms::place(itemTerms(m_desk.kind()).renewColumns, c); }
 
 void RenewalScreen::refresh()
 {
@@ -55,8 +53,21 @@ void RenewalScreen::refresh()
     m_filling = true;
     m_list->clear();
     for (const RenewRow &row : m_desk.rows()) {
-        auto *item = new QTreeWidgetItem(m_list, {row.bookNum, row.title, row.isbn, row.className, iso(row.lent), iso(row.due),
-                                                  QString::number(row.id)});
+        QStringList texts;
+        for (const DeskColumnDef &d : itemTerms(m_desk.kind()).renewColumns) {
+            switch (d.column) {
+            case DeskColumn::Number: texts << row.itemNum; break;
+            case DeskColumn::Title: texts << row.title; break;
+            case DeskColumn::Isbn: texts << row.isbn; break;
+            case DeskColumn::Issue: texts << row.issue; break;
+            case DeskColumn::ClassName: texts << row.className; break;
+            case DeskColumn::Lent: texts << iso(row.lent); break;
+            case DeskColumn::Due: texts << iso(row.due); break;
+            case DeskColumn::Id: texts << QString::number(row.id); break;
+            default: texts << QString(); break;
+            }
+        }
+        auto *item = new QTreeWidgetItem(m_list, texts);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.ticked ? Qt::Checked : Qt::Unchecked);
         if (row.renewedToday) {

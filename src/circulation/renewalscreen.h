@@ -2,17 +2,20 @@
 
 #include "circulation/deskwidgets.h"
 #include "circulation/renewdesk.h"
+#include "circulation/itemterms.h"
 
 class QLineEdit;
 class QTreeWidgetItem;
 
 namespace qandor {
 
-// "续借图书": the renewal screen, laid out like the return screen.
+// "续借图书" / "续借期刊": the renewal screen of one kind of item, laid out
+// like the return screen.
 class RenewalScreen : public LoanListScreen {
     Q_OBJECT
 public:
-    explicit RenewalScreen(Database &db, MessageSink &messages, const QString &operatorName, QWidget *parent = nullptr);
+    explicit RenewalScreen(Database &db, MessageSink &messages, const QString &operatorName, ItemKind kind = ItemKind::Book,
+                           QWidget *parent = nullptr);
 
     RenewDesk &desk() { return m_desk; }
 
@@ -20,7 +23,8 @@ public:
     // (RzBitBtn5): see LoanListScreen.
     void renewBooks(); // RzBitBtn3
 
-    static constexpr int IdColumn = 6;
+    // Place of a column in the list.
+    int column(DeskColumn c) const;
 
 private:
     void refresh() override;

@@ -7,7 +7,7 @@ namespace qandor {
 // One row of the renewal list.
 struct RenewRow {
     qint64 id = 0;
-    QString bookNum, title, isbn, className;
+    QString itemNum, title, isbn, issue, className;
     QDate lent, due;
     int loanDays = 0;          // the period of the type the loan names
     bool renewedToday = false; // once per calendar day
@@ -16,11 +16,12 @@ struct RenewRow {
 
 struct RenewOutcome : DeskOutcome {
     int renewed = 0;
-    QString refusedBook;
+    QString refusedItem;
 };
 
-// The rules of the renewal screen (RenewalScreen). The new due date counts
-// from the day of renewal; each renewal is recorded and counts as a loan.
+// The rules of the renewal screens (RenewalScreen, books or magazines). The
+// new due date counts from the day of renewal; each renewal is recorded and
+// counts as a loan.
 class RenewDesk : public OpenLoanDesk {
 public:
     using OpenLoanDesk::OpenLoanDesk;
@@ -34,11 +35,12 @@ public:
     DeskOutcome untickAll() override;
     int tickedCount() const;
 
-    // Renews the ticked loans in one transaction; the once-a-day rule and the
-    // loan being still open are checked again on the locked loan rows.
+    // Renews the ticked loans in one transaction: the reader row first,
+    // then the loans in copy-number order; the once-a-day rule and the loan
+    // being still open are checked again on the locked rows.
     RenewOutcome renewBooks();
 
-    bool renewedToday(const QString &bookNum) const;
+    bool renewedToday(const QString &itemNum) const;
 
 protected:
     void clearRows() override { m_rows.clear(); }

@@ -1,7 +1,9 @@
 #include "circulation/returndesk.h"
+#include "circulation/itemterms.h"
 #include "data/statuswords.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace qandor {
 
@@ -9,12 +11,15 @@ DeskOutcome ReturnDesk::loadOpenLoans(const QString &text, LoanLookup kind)
 {
     const QString typed = text.trimmed();
     const QDate day = today();
+    const ItemTerms &k = itemTerms(m_kind);
     QList<ReturnRow> rows;
     const DeskOutcome o = callUpLoans(
         text, kind,
-        QStringLiteral("select 读者编号,姓名,性别,读者类型,图书每日租金,图书超期罚金,图书编号,图书名称,分类名,借出日期,"
-                       "应还日期,图书借阅信息.id as id from 图书借阅信息,读者类型 "
-                       "where 图书借阅信息.读者类型=读者类型.类型名称 and 状态=? and 读者编号=? order by 图书借阅信息.id"),
+        QStringLiteral("select 读者编号,姓名,性别,读者类型,") + k.rentColumn + QLatin1Char(',') + k.fineColumn + QLatin1Char(',')
+            + k.numberColumn + QLatin1Char(',') + k.titleColumn + QLatin1Char(',')
+            + (k.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''")) + QStringLiteral(",分类名,借出日期,应还日期,") + k.loanTable
+            + QStringLiteral(".id as id from ") + k.loanTable + QStringLiteral(",读者类型 where ") + k.loanTable
+            + QStringLiteral(".读者类型=读者类型.类型名称 and 状态=? and 读者编号=? order by ") + k.loanTable + QStringLiteral(".id"),
         "ReturnDesk::loadOpenLoans", [&](const QSqlQuery &q, LoanReader &r, bool first) {
             const Money rent = Money::fromVariant(q.value(4));
             const Money fine = Money::fromVariant(q.value(5));
@@ -23,15 +28,16 @@ DeskOutcome ReturnDesk::loadOpenLoans(const QString &text, LoanLookup kind)
                 r.fineRate = fine;
             }
             ReturnRow row;
-            row.id = q.value(11).toLongLong();
-            row.bookNum = q.value(6).toString().trimmed();
+            row.itemNum = q.value(6).toString().trimmed();
             row.title = q.value(7).toString().trimmed();
-            row.className = q.value(8).toString().trimmed();
-            row.lent = toDate(q.value(9));
-            row.due = toDate(q.value(10));
+            row.issue = q.value(8).toString().trimmed();
+            row.className = q.value(9).toString().trimmed();
+            row.lent = toDate(q.value(10));
+            row.due = toDate(q.value(11));
+            row.id = q.value(12).toLongLong();
             // Each loan is charged at the rates of the type it was lent under.
             row.charges = computeLoanCharges(day, row.lent, row.due, rent, fine);
-            row.ticked = kind == LoanLookup::Book && row.bookNum == typed;
+            row.ticked = kind == LoanLookup::Book && row.itemNum == typed;
             rows.append(row);
         });
     if (o.ok)
@@ -83,28 +89,29 @@ ReturnTotals ReturnDesk::totals() const
 ReturnOutcome ReturnDesk::returnBooks()
 {
     ReturnOutcome out;
+    const ItemTerms &k = itemTerms(m_kind);
     const int n = tickedCount();
-    if (!readyToWrite(n,
-                      QStringLiteral("请先输入需要归还图书的读者编号或者输入需要被归还的图书编号调出读者信息及其借阅信息，"
-                                     "然后再进行归还操作！"),
-                      QStringLiteral("请先在图书借阅列表中给需要进行归还操作的图书打钩！"),
-                      QStringLiteral("是否确定归还图书借阅列表中已经打钩选中的") + QString::number(n) + QStringLiteral("本图书？"), out))
+    if (!readyToWrite(n, k.returnNoReader, k.returnNoTick, k.askReturnBefore + QString::number(n) + k.askAfter, out))
         return out;
 
     const QDate day = today();
+    const QString readerNum = m_reader->number;
+    QList<ReturnRow> ticked;
+    for (const ReturnRow &r : std::as_const(m_rows))
+        if (r.ticked)
+            ticked << r;
+    std::sort(ticked.begin(), ticked.end(), [](const ReturnRow &a, const ReturnRow &b) { return a.itemNum < b.itemNum; });
     // A refusal is shown after the rollback: no box waits on locked rows.
-    QString refusal;
-    try {
-        Transaction tx(db());
-        for (const ReturnRow &r : std::as_const(m_rows)) {
-            if (!r.ticked)
-                continue;
+    auto returnAll = [&]() -> QString {
+        out.refusedItem.clear();
+        claimReaderRow(readerNum);
+        for (const ReturnRow &r : std::as_const(ticked)) {
             // Only a loan still open, with the dates its charges were
             // computed from, is closed: a return made meanwhile at another
             // desk must not be charged twice, and a renewal made meanwhile
             // moved the due date the fine came from.
-            QString sql = QStringLiteral("update 图书借阅信息 set 状态=?,实还日期=?,借阅天数=?,借阅租金=?,超期天数=?,超期罚金=?,操作员=? "
-                                         "where id=? and 状态=?");
+            QString sql = QStringLiteral("update ") + k.loanTable
+                + QStringLiteral(" set 状态=?,实还日期=?,借阅天数=?,借阅租金=?,超期天数=?,超期罚金=?,操作员=? where id=? and 状态=?");
             QVariantList binds{Status::Loan::Returned, day, r.charges.shownDays, QVariant::fromValue(r.charges.rent),
                                r.charges.overdueDays, QVariant::fromValue(r.charges.fine), operatorName(), r.id, Status::Loan::Open};
             for (const auto &[column, date] : {std::pair{QStringLiteral("借出日期"), r.lent}, std::pair{QStringLiteral("应还日期"), r.due}}) {
@@ -117,25 +124,29 @@ ReturnOutcome ReturnDesk::returnBooks()
             }
             const int closed = db().execAffected(sql, binds, "ReturnDesk::closeLoan");
             if (closed != 1) {
-                const QString status = db().scalar(QStringLiteral("select 状态 from 图书借阅信息 where id=?"), {r.id}).toString().trimmed();
-                refusal = status == Status::Loan::Open
-                    ? QString(QStringLiteral("编号为[") + r.bookNum
-                              + QStringLiteral("]的图书的借阅信息已在其他操作台被修改（如续借），本次归还操作没有执行，请重新调出读者的借阅信息！"))
-                    : QString(QStringLiteral("编号为[") + r.bookNum
-                              + QStringLiteral("]的图书已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
-                out.refusedBook = r.bookNum;
-                break;
+                const QString status = db().scalar(QStringLiteral("select 状态 from ") + k.loanTable + QStringLiteral(" where id=?"), {r.id})
+                                           .toString()
+                                           .trimmed();
+                out.refusedItem = r.itemNum;
+                return status == Status::Loan::Open
+                    ? QString(QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
+                              + QStringLiteral("的借阅信息已在其他操作台被修改（如续借），本次归还操作没有执行，请重新调出读者的借阅信息！"))
+                    : QString(QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
+                              + QStringLiteral("已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
             }
-            db().exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=?"), {Status::Copy::OnShelf, r.bookNum},
-                      "ReturnDesk::shelveBook");
+            db().exec(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=? where ") + k.numberColumn + QStringLiteral("=?"),
+                      {Status::Copy::OnShelf, r.itemNum}, "ReturnDesk::shelveItem");
         }
-        if (refusal.isEmpty())
-            tx.commit();
+        return {};
+    };
+    QString refusal;
+    try {
+        refusal = writeRetrying(returnAll);
     } catch (const DbError &e) {
         static_cast<DeskOutcome &>(out) = dbFailed(e);
         return out;
     }
-    static_cast<DeskOutcome &>(out) = finishWrite(refusal, QStringLiteral("图书归还操作成功！"));
+    static_cast<DeskOutcome &>(out) = finishWrite(refusal, k.returned);
     if (out.ok)
         out.returned = n;
     return out;

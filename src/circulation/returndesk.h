@@ -11,7 +11,7 @@ namespace qandor {
 // One row of the return list: the loan and what returning it today costs.
 struct ReturnRow {
     qint64 id = 0;
-    QString bookNum, title, className;
+    QString itemNum, title, issue, className;
     QDate lent, due;
     LoanCharges charges; // exactly what is shown and what is stored
     bool ticked = false;
@@ -24,12 +24,12 @@ struct ReturnTotals {
 
 struct ReturnOutcome : DeskOutcome {
     int returned = 0;
-    QString refusedBook;
+    QString refusedItem;
 };
 
-// The rules of the return screen (ReturnScreen). Charges are computed once
-// when the loans are called up, from the rates of the type each loan names,
-// and the return stores exactly those figures.
+// The rules of the return screens (ReturnScreen, books or magazines).
+// Charges are computed once when the loans are called up, from the rates of
+// the type each loan names, and the return stores exactly those figures.
 class ReturnDesk : public OpenLoanDesk {
 public:
     using OpenLoanDesk::OpenLoanDesk;
@@ -44,7 +44,8 @@ public:
     // SumTicked.
     ReturnTotals totals() const;
 
-    // Closes the ticked loans in one transaction. A loan already returned at
+    // Closes the ticked loans in one transaction: the reader row first, then
+    // loan and copy by copy number. A loan already returned (or renewed) at
     // another desk stops the whole return and nothing is written.
     ReturnOutcome returnBooks();
 

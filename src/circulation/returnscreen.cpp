@@ -20,13 +20,13 @@ QString iso(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 QString oneLine(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("；")); }
 } // namespace
 
-ReturnScreen::ReturnScreen(Database &db, MessageSink &messages, const QString &operatorName, QWidget *parent)
-    : LoanListScreen(m_desk, QStringLiteral("输入需要归还图书的读者编号或者输入需要被归还的图书编号调出读者信息及其借阅信息"), parent),
-      m_desk(db, messages, operatorName)
+ReturnScreen::ReturnScreen(Database &db, MessageSink &messages, const QString &operatorName, ItemKind kind, QWidget *parent)
+    : LoanListScreen(m_desk, kind, itemTerms(kind).returnGroup, parent), m_desk(db, messages, operatorName, kind)
 {
-    setObjectName(QStringLiteral("frmBackBook"));
-    setWindowTitle(QStringLiteral("归还图书"));
-    resize(980, 660);
+    const ItemTerms &k = itemTerms(kind);
+    setObjectName(k.returnWindow);
+    setWindowTitle(k.returnCaption);
+    resize(1000, 660);
 
     m_rent = m_panel.addField("R_Rent", QStringLiteral("每日租金："), true);
     m_mulct = m_panel.addField("R_Mulct", QStringLiteral("超期罚金："), true);
@@ -48,18 +48,14 @@ ReturnScreen::ReturnScreen(Database &db, MessageSink &messages, const QString &o
     mid->addWidget(m_panel.box(), 1);
     mid->addWidget(totals);
 
-    auto *listBox = new QGroupBox(QStringLiteral("图书借阅列表"), this);
+    auto *listBox = new QGroupBox(k.listGroup, this);
     auto *lLay = new QVBoxLayout(listBox);
-    m_list = bookList({QStringLiteral("图书编号"), QStringLiteral("图书名称"), QStringLiteral("借阅日期"), QStringLiteral("应还日期"),
-                       QStringLiteral("天数"), QStringLiteral("租金"), QStringLiteral("超期"), QStringLiteral("罚金"),
-                       QStringLiteral("计费说明"), QStringLiteral("id")},
-                      true, listBox);
-    const int widths[] = {120, 200, 90, 90, 50, 70, 50, 70, 260};
-    for (int i = 0; i < 9; ++i)
-        m_list->setColumnWidth(i, widths[i]);
-    m_list->setColumnHidden(IdColumn, true);
+    m_list = bookList(ItemTerms::captions(k.returnColumns), true, listBox);
+    for (qsizetype i = 0; i < k.returnColumns.size(); ++i)
+        m_list->setColumnWidth(int(i), k.returnColumns.at(i).width);
+    m_list->setColumnHidden(column(DeskColumn::Id), true);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(ExplainColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(column(DeskColumn::Explain), QHeaderView::Stretch);
     m_detail = new QLabel(listBox);
     m_detail->setObjectName(QStringLiteral("ChargeDetail"));
     m_detail->setStyleSheet(QStringLiteral("color:#34495e;padding:2px;"));
@@ -70,11 +66,12 @@ ReturnScreen::ReturnScreen(Database &db, MessageSink &messages, const QString &o
     connect(m_list, &QTreeWidget::currentItemChanged, this, &ReturnScreen::showDetail);
 
     // The return screen shows the time it was opened.
-    finishLayout(mid, listBox, operatorName, false, QStringLiteral("归还列表中打钩的图书(&S)"),
-                 QStringLiteral("退出当前归还图书操作(&Q)"), [this] { returnBooks(); });
+    finishLayout(mid, listBox, operatorName, false, k.returnButton, k.quitReturnButton, [this] { returnBooks(); });
     refresh();
     m_inReader->setFocus();
 }
+
+int ReturnScreen::column(DeskColumn c) const { return ItemTerms::place(itemTerms(m_desk.kind()).returnColumns, c); }
 
 void ReturnScreen::refresh()
 {
@@ -83,21 +80,38 @@ void ReturnScreen::refresh()
     m_rent->setText((r ? r->rentRate : Money()).format() + QStringLiteral("/本"));
     m_mulct->setText((r ? r->fineRate : Money()).format() + QStringLiteral("/本/天"));
 
+    const QList<DeskColumnDef> &cols = itemTerms(m_desk.kind()).returnColumns;
     m_filling = true;
     m_list->clear();
     for (const ReturnRow &row : m_desk.rows()) {
         const LoanCharges &c = row.charges;
-        auto *item = new QTreeWidgetItem(m_list, {row.bookNum, row.title, iso(row.lent), iso(row.due), c.daysText(), c.rentText(),
-                                                  c.overdueText(), c.fineText(), oneLine(c.explanation()), QString::number(row.id)});
+        QStringList texts;
+        for (const DeskColumnDef &d : cols) {
+            switch (d.column) {
+            case DeskColumn::Number: texts << row.itemNum; break;
+            case DeskColumn::Title: texts << row.title; break;
+            case DeskColumn::Issue: texts << row.issue; break;
+            case DeskColumn::Lent: texts << iso(row.lent); break;
+            case DeskColumn::Due: texts << iso(row.due); break;
+            case DeskColumn::Days: texts << c.daysText(); break;
+            case DeskColumn::Rent: texts << c.rentText(); break;
+            case DeskColumn::Overdue: texts << c.overdueText(); break;
+            case DeskColumn::Fine: texts << c.fineText(); break;
+            case DeskColumn::Explain: texts << oneLine(c.explanation()); break;
+            case DeskColumn::Id: texts << QString::number(row.id); break;
+            default: texts << QString(); break;
+            }
+        }
+        auto *item = new QTreeWidgetItem(m_list, texts);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.ticked ? Qt::Checked : Qt::Unchecked);
-        for (int col = 4; col <= 7; ++col)
-            item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(ExplainColumn, c.explanation());
-        item->setToolTip(5, c.rentExplanation());
-        item->setToolTip(7, c.fineExplanation());
+        for (DeskColumn dc : {DeskColumn::Days, DeskColumn::Rent, DeskColumn::Overdue, DeskColumn::Fine})
+            item->setTextAlignment(column(dc), Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(column(DeskColumn::Explain), c.explanation());
+        item->setToolTip(column(DeskColumn::Rent), c.rentExplanation());
+        item->setToolTip(column(DeskColumn::Fine), c.fineExplanation());
         if (c.overdueDays > 0)
-            item->setForeground(6, QColor(0xb0, 0x3a, 0x2e));
+            item->setForeground(column(DeskColumn::Overdue), QColor(0xb0, 0x3a, 0x2e));
     }
     m_filling = false;
     refreshTotals();
@@ -116,11 +130,13 @@ void ReturnScreen::showDetail()
 {
     const int row = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
     if (row < 0 || row >= m_desk.rows().size()) {
-        m_detail->setText(m_desk.rows().isEmpty() ? QString() : QStringLiteral("选中一本图书可查看其租金与罚金的计算方法。"));
+        m_detail->setText(m_desk.rows().isEmpty() ? QString()
+                                                  : QStringLiteral("选中一本") + itemTerms(m_desk.kind()).noun
+                                                        + QStringLiteral("可查看其租金与罚金的计算方法。"));
         return;
     }
     const ReturnRow &r = m_desk.rows().at(row);
-    m_detail->setText(QStringLiteral("[") + r.bookNum + QStringLiteral("] ") + r.title + QStringLiteral("：借阅") + iso(r.lent)
+    m_detail->setText(QStringLiteral("[") + r.itemNum + QStringLiteral("] ") + r.title + QStringLiteral("：借阅") + iso(r.lent)
                       + QStringLiteral("，应还") + iso(r.due) + QStringLiteral("，") + oneLine(r.charges.explanation())
                       + QStringLiteral("，合计") + r.charges.total().format());
 }

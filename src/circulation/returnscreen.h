@@ -2,6 +2,7 @@
 
 #include "circulation/deskwidgets.h"
 #include "circulation/returndesk.h"
+#include "circulation/itemterms.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,13 +11,14 @@ class QTreeWidgetItem;
 
 namespace qandor {
 
-// "归还图书": the return screen. Each row shows how its rent and fine were
-// computed; the totals are the desk's sums of the ticked rows, and the return
-// stores exactly those figures.
+// "归还图书" / "归还期刊": the return screen of one kind of item. Each row
+// shows how its rent and fine were computed; the totals are the desk's sums
+// of the ticked rows, and the return stores exactly those figures.
 class ReturnScreen : public LoanListScreen {
     Q_OBJECT
 public:
-    explicit ReturnScreen(Database &db, MessageSink &messages, const QString &operatorName, QWidget *parent = nullptr);
+    explicit ReturnScreen(Database &db, MessageSink &messages, const QString &operatorName, ItemKind kind = ItemKind::Book,
+                          QWidget *parent = nullptr);
 
     ReturnDesk &desk() { return m_desk; }
 
@@ -24,9 +26,9 @@ public:
     // untickAll (RzBitBtn2), clearAll (RzBitBtn5): see LoanListScreen.
     void returnBooks(); // RzBitBtn3
 
-    // Column of the explanation "7天 × ￥0.35 = ￥2.45".
-    static constexpr int ExplainColumn = 8;
-    static constexpr int IdColumn = 9;
+    // Place of a column in the list (the explanation "7天 × ￥0.35 = ￥2.45"
+    // is DeskColumn::Explain); each kind orders its columns its own way.
+    int column(DeskColumn c) const;
 
 private:
     void refresh() override;

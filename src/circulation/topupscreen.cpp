@@ -1,7 +1,7 @@
 #include "circulation/topupscreen.h"
 #include "widgets/keyboardpaths.h"
 #include "circulation/deskwidgets.h"
-#include "circulation/unreturnedbooksdialog.h"
+#include "circulation/unreturneditemsdialog.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -204,7 +204,7 @@ void TopUpScreen::topUp()
 void TopUpScreen::seeHistory()
 {
     if (m_desk.reader())
-        UnreturnedBooksDialog::showFor(m_db, m_messages, m_desk.reader()->number, this);
+        UnreturnedItemsDialog::showFor(m_db, m_messages, ItemKind::Book, m_desk.reader()->number, this);
 }
 
 void TopUpScreen::keyPressEvent(QKeyEvent *event)

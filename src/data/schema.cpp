@@ -152,6 +152,10 @@ const IndexDef Indexes[] = {
     {"ix_期刊借阅信息_期刊", "期刊借阅信息", "期刊编号,状态", false},
     {"ix_期刊借阅信息_日期", "期刊借阅信息", "借出日期", false},
     {"ix_期刊借阅信息_状态应还", "期刊借阅信息", "状态,应还日期", false},
+    // The overdue lists read open loans in ID order, a batch at a time:
+    // open loans are the newest rows, which a walk of the key would reach last.
+    {"ix_图书借阅信息_状态序号", "图书借阅信息", "状态,ID", false},
+    {"ix_期刊借阅信息_状态序号", "期刊借阅信息", "状态,ID", false},
     {"ix_图书续借记录_图书", "图书续借记录", "图书编号,续借日期", false},
     {"ix_期刊续借记录_期刊", "期刊续借记录", "期刊编号,续借日期", false},
     // Catalogue look-ups at the desk and in the editors.

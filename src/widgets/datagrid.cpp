@@ -27,6 +27,9 @@ void GridModel::setColumns(const QList<GridColumn> &columns)
 void GridModel::setPage(const PageRows &page)
 {
     beginResetModel();
+    m_more = {};
+    m_totalRows = -1;
+    m_atEnd = true;
     m_page = page;
     if (m_autoColumns) {
         // Keep what the operator chose (visibility, order) while the
@@ -49,6 +52,43 @@ void GridModel::setPage(const PageRows &page)
     }
     rebuildMap();
     endResetModel();
+}
+
+void GridModel::setIncremental(MoreRows more, int totalRows)
+{
+    m_more = std::move(more);
+    m_totalRows = totalRows;
+    m_atEnd = !m_more;
+    if (m_page.rows.isEmpty())
+        fetchMore({});
+}
+
+bool GridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void GridModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || m_atEnd || !m_more)
+        return;
+    const QList<QVariantList> rows = m_more(m_page.rows.isEmpty() ? nullptr : &m_page.rows.last());
+    if (rows.isEmpty()) {
+        m_atEnd = true;
+        return;
+    }
+    const int first = int(m_page.rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_page.rows.append(rows);
+    endInsertRows();
+    if (m_totalRows >= 0 && m_page.rows.size() >= m_totalRows)
+        m_atEnd = true;
+}
+
+void GridModel::fetchAll()
+{
+    while (canFetchMore({}))
+        fetchMore({});
 }
 
 void GridModel::clear()
@@ -199,7 +239,7 @@ QString GridModel::footerText(int footerRow, int column) const
     case FooterCell::Text:
         return f.text;
     case FooterCell::RowCount:
-        return f.prefix + QString::number(rowCount()) + f.text;
+        return f.prefix + QString::number(m_totalRows >= 0 ? m_totalRows : rowCount()) + f.text;
     case FooterCell::Sum: {
         if (c.format == CellFormat::Money) {
             Money sum;

@@ -59,6 +59,17 @@ public:
     void clear();
     const PageRows &page() const { return m_page; }
 
+    // Rows fetched as the view scrolls: `more` returns the rows that follow
+    // the last one held (the first batch for an empty page; none at the
+    // end), `totalRows` counts them all, for the row-count footers. A new
+    // page or clear() ends it.
+    using MoreRows = std::function<QList<QVariantList>(const QVariantList *lastRow)>;
+    void setIncremental(MoreRows more, int totalRows);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Every remaining row (before printing or exporting all of them).
+    void fetchAll();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -98,6 +109,9 @@ private:
     QList<int> m_map;   // grid column -> page column
     bool m_autoColumns = true;
     PageRows m_page;
+    MoreRows m_more;
+    int m_totalRows = -1; // -1: the rows held are all there is
+    bool m_atEnd = true;
 };
 
 // The data-aware grid of the list screens: a table of one page, footer

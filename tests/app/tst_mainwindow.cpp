@@ -60,6 +60,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void everyEnabledCommandOpensItsScreen();
+    void overdueListsOpenOnceAfterLogin_data();
+    void overdueListsOpenOnceAfterLogin();
     void keysCheckTheRight_data();
     void keysCheckTheRight();
     void menuStatesFollowRightsAndAvailability();
@@ -115,6 +117,66 @@ void TestMainWindow::everyEnabledCommandOpensItsScreen()
     QVERIFY(opened >= 30);
 }
 
+void TestMainWindow::overdueListsOpenOnceAfterLogin_data()
+{
+    QTest::addColumn<bool>("warnBooks");
+    QTest::addColumn<bool>("warnMagazines");
+    QTest::addColumn<bool>("overdue");
+    QTest::addColumn<QStringList>("opened");
+    const QString books = QStringLiteral("frmBookRentOutTime"), magazines = QStringLiteral("frmMagazineRentOutTime");
+    QTest::newRow("both asked: books first, then magazines") << true << true << true << QStringList{books, magazines};
+    QTest::newRow("magazines only") << false << true << true << QStringList{magazines};
+    QTest::newRow("not asked") << false << false << true << QStringList{};
+    QTest::newRow("nothing overdue: silence") << true << true << false << QStringList{};
+}
+
+void TestMainWindow::overdueListsOpenOnceAfterLogin()
+{
+    QFETCH(bool, warnBooks);
+    QFETCH(bool, warnMagazines);
+    QFETCH(bool, overdue);
+    QFETCH(QStringList, opened);
+    QANDOR_TESTDB(tdb);
+    Desk desk(tdb);
+    const QDate today = QDate::currentDate();
+    // A loan due today is not overdue yet; one due yesterday is.
+    for (const QString &table : {QStringLiteral("图书借阅信息"), QStringLiteral("期刊借阅信息")}) {
+        tdb.db().exec(QStringLiteral("insert into ") + table + QStringLiteral(" (状态,读者编号,借出日期,应还日期) values ('未还','R1',?,?)"),
+                      {today.addDays(-30), today});
+        if (overdue)
+            tdb.db().exec(QStringLiteral("insert into ") + table + QStringLiteral(" (状态,读者编号,借出日期,应还日期) values ('未还','R1',?,?)"),
+                          {today.addDays(-30), today.addDays(-1)});
+    }
+    desk.hub.g.warnBookOverdue = warnBooks;
+    desk.hub.g.warnMagazineOverdue = warnMagazines;
+    MainWindow w(desk.hub);
+    QStringList seen;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (seen.isEmpty() || seen.last() != modal->objectName())
+                seen << modal->objectName();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    });
+    closer.start();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), opened.size(), 5000);
+    QTest::qWait(200);
+    QCOMPARE(seen, opened);
+    QVERIFY(tdb.sink.entries.isEmpty());
+    QVERIFY(!desk.hub.g.warnBookOverdue);
+    QVERIFY(!desk.hub.g.warnMagazineOverdue);
+    // Later activations open nothing.
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::qWait(200);
+    QCOMPARE(seen, opened);
+}
+
 void TestMainWindow::keysCheckTheRight_data()
 {
     QTest::addColumn<int>("key");
@@ -123,6 +185,9 @@ void TestMainWindow::keysCheckTheRight_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("F1 lending") << int(Qt::Key_F1) << "TB_RentBook" << "图书借阅" << "N_RentBook";
     QTest::newRow("F10 top-up") << int(Qt::Key_F10) << "TB_ActiveFixedRent" << "包租充值" << "N_ActiveFixedRent";
+    QTest::newRow("F4 magazine lending") << int(Qt::Key_F4) << "TB_RentMagazine" << "期刊借阅" << "N_RentMagazine";
+    QTest::newRow("F5 magazine renewal") << int(Qt::Key_F5) << "TB_ReletMagazine" << "期刊续借" << "N_ReletMagazine";
+    QTest::newRow("F6 magazine return") << int(Qt::Key_F6) << "TB_BackMagazine" << "期刊归还" << "N_BackMagazine";
 }
 
 void TestMainWindow::keysCheckTheRight()
@@ -189,7 +254,11 @@ void TestMainWindow::menuStatesFollowRightsAndAvailability()
                           "N_ReaderRentDataTaxis", "N_BookDataAnalys", "N_MagazineDataAnalys", "N_ReaderDataAnalys",
                           "N_BookKindAnalys", "N_BookInputAnaly"})
         QVERIFY2(w.hasOpener(QString::fromUtf8(n)), n);
-    // Right present but no screen yet: must not look usable anywhere.
+    // So do the magazine desks and the overdue lists.
+    for (const char *n : {"N_RentMagazine", "N_ReletMagazine", "N_BackMagazine", "N_BookOut", "N_MagazineOut"})
+        QVERIFY2(action(w, QString::fromUtf8(n))->isEnabled(), n);
+    // Right present but no screen (taken away here): must not look usable anywhere.
+    w.setOpener(QStringLiteral("N_RentMagazine"), nullptr);
     QVERIFY(!action(w, QStringLiteral("N_RentMagazine"))->isEnabled());
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("TB_RentMagazine"))->isEnabled());
     // A drop-down button whose entries all lack a screen is not usable.

@@ -1,13 +1,15 @@
 #include "circulation/topupscreen.h"
 #include "circulation/returnscreen.h"
-#include "circulation/bookchooserdialog.h"
+#include "circulation/itemchooserdialog.h"
 #include "circulation/cardcancelscreen.h"
 #include "circulation/cardlossscreen.h"
 #include "circulation/renewalscreen.h"
 #include "circulation/lendingscreen.h"
+#include "circulation/overduelistdialog.h"
 #include "deskfixture.h"
 #include "widgets/datagrid.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
@@ -76,18 +78,23 @@ void stock(DeskFixture &f)
 
 std::unique_ptr<QDialog> deskScreen(const QString &name, Database &db, MessageSink &messages)
 {
-    if (name == QLatin1String("rent"))
-        return std::make_unique<LendingScreen>(db, messages, Op);
-    if (name == QLatin1String("return"))
-        return std::make_unique<ReturnScreen>(db, messages, Op);
-    if (name == QLatin1String("renew"))
-        return std::make_unique<RenewalScreen>(db, messages, Op);
+    // "rent", "return", "renew": the book desks; with "-m" the magazine desks.
+    const ItemKind kind = name.endsWith(QLatin1String("-m")) ? ItemKind::Magazine : ItemKind::Book;
+    if (name.startsWith(QLatin1String("rent")))
+        return std::make_unique<LendingScreen>(db, messages, Op, kind);
+    if (name.startsWith(QLatin1String("return")))
+        return std::make_unique<ReturnScreen>(db, messages, Op, kind);
+    if (name.startsWith(QLatin1String("renew")))
+        return std::make_unique<RenewalScreen>(db, messages, Op, kind);
     if (name == QLatin1String("topup"))
         return std::make_unique<TopUpScreen>(db, messages, Op);
     if (name == QLatin1String("loss"))
         return std::make_unique<CardLossScreen>(db, messages, Op);
     return std::make_unique<CardCancelScreen>(db, messages, Op);
 }
+
+// "a b c" as a list of words.
+QStringList words(const char *spaced) { return QString::fromUtf8(spaced).split(QLatin1Char(' ')); }
 
 bool activate(QWidget &w)
 {
@@ -109,6 +116,12 @@ private slots:
     void cardLossRecoveryAndCancellation();
     void everyDeskShowsTheReader_data();
     void everyDeskShowsTheReader();
+    void magazineLendingFromTheKeyboard();
+    void magazineListsPlaceTheIssue_data();
+    void magazineListsPlaceTheIssue();
+    void readCardOnlyWithADevice();
+    void refusedNumberIsNotLeftForTheNextReader();
+    void overdueListFetchesAsItScrolls();
 };
 
 void TestDeskScreens::lendingFromTheKeyboard()
@@ -177,9 +190,9 @@ void TestDeskScreens::chooserListsThePickedCopy()
     f.addBook(QStringLiteral("B4"), QStringLiteral("红楼梦"), QStringLiteral("7-5063-2512-X"), QStringLiteral("借出"));
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    const BookSearchOutcome o = desk.addBookBySearch(QStringLiteral("红楼"), BookSearch::Title);
+    const ItemSearchOutcome o = desk.addBookBySearch(QStringLiteral("红楼"), ItemSearch::Title);
     QVERIFY(o.needsChoice);
-    BookChooserDialog chooser(desk, o.candidates);
+    ItemChooserDialog chooser(desk, o.candidates);
     QCOMPARE(chooser.grid()->model()->rowCount(), 2);
     QCOMPARE(chooser.grid()->model()->footerText(0, 1), QStringLiteral("2本"));
 
@@ -214,6 +227,11 @@ void TestDeskScreens::functionKeysFocusTheirBoxes_data()
     QTest::newRow("loss F3") << "lost" << int(Qt::Key_F3) << "Input_ReaderName";
     QTest::newRow("cancel F3") << "logout" << int(Qt::Key_F3) << "Input_ReaderName";
     QTest::newRow("top-up F2") << "topup" << int(Qt::Key_F2) << "Input_ReaderNum";
+    QTest::newRow("magazine lend F2") << "rent-m" << int(Qt::Key_F2) << "Input_ReaderNum";
+    QTest::newRow("magazine lend F4") << "rent-m" << int(Qt::Key_F4) << "Input_BookISBN";
+    QTest::newRow("magazine lend F5") << "rent-m" << int(Qt::Key_F5) << "Input_BookName";
+    QTest::newRow("magazine return F3") << "return-m" << int(Qt::Key_F3) << "Input_BookNum";
+    QTest::newRow("magazine renew F3") << "renew-m" << int(Qt::Key_F3) << "Input_BookNum";
 }
 
 void TestDeskScreens::functionKeysFocusTheirBoxes()
@@ -224,18 +242,14 @@ void TestDeskScreens::functionKeysFocusTheirBoxes()
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     std::unique_ptr<QDialog> s;
-    if (screen == QLatin1String("rent"))
-        s = std::make_unique<LendingScreen>(t.db(), t.sink, Op);
-    else if (screen == QLatin1String("back"))
+    if (screen == QLatin1String("back"))
         s = std::make_unique<ReturnScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("relet"))
         s = std::make_unique<RenewalScreen>(t.db(), t.sink, Op);
     else if (screen == QLatin1String("lost"))
         s = std::make_unique<CardLossScreen>(t.db(), t.sink, Op);
-    else if (screen == QLatin1String("logout"))
-        s = std::make_unique<CardCancelScreen>(t.db(), t.sink, Op);
     else
-        s = std::make_unique<TopUpScreen>(t.db(), t.sink, Op);
+        s = deskScreen(screen, t.db(), t.sink);
     QVERIFY(activate(*s));
     auto *start = QApplication::focusWidget();
     QVERIFY(start);
@@ -277,9 +291,9 @@ void TestDeskScreens::returnTotalsAreWhatIsStored()
     QCOMPARE((QStringList{b1->text(4), b1->text(5), b1->text(6), b1->text(7)}),
              (QStringList{QStringLiteral("32"), QStringLiteral("6.40"), QStringLiteral("2"), QStringLiteral("1.00")}));
     // The explanation shows the figures that make the amounts.
-    QVERIFY2(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("32天")), qPrintable(b1->text(ReturnScreen::ExplainColumn)));
-    QVERIFY(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("￥6.40")));
-    QVERIFY(b1->text(ReturnScreen::ExplainColumn).contains(QStringLiteral("￥1.00")));
+    QVERIFY2(b1->text(s.column(DeskColumn::Explain)).contains(QStringLiteral("32天")), qPrintable(b1->text(s.column(DeskColumn::Explain))));
+    QVERIFY(b1->text(s.column(DeskColumn::Explain)).contains(QStringLiteral("￥6.40")));
+    QVERIFY(b1->text(s.column(DeskColumn::Explain)).contains(QStringLiteral("￥1.00")));
     QVERIFY(s.findChild<QLabel *>(QStringLiteral("ChargeDetail"))->text().contains(QStringLiteral("B1")));
     QCOMPARE(textOf(s, "T_Rent"), QStringLiteral("￥6.40"));
     QCOMPARE(textOf(s, "T_Mulct"), QStringLiteral("￥1.00"));
@@ -478,6 +492,9 @@ void TestDeskScreens::everyDeskShowsTheReader_data()
     QTest::newRow("top-up") << "topup" << "W1" << "包租" << "王'五";
     QTest::newRow("card loss") << "loss" << "R1" << "普通" << "O'Brien";
     QTest::newRow("cancellation") << "logout" << "R1" << "普通" << "O'Brien";
+    QTest::newRow("magazine lending") << "rent-m" << "R1" << "普通" << "O'Brien";
+    QTest::newRow("magazine return") << "return-m" << "R1" << "普通" << "读者R1";
+    QTest::newRow("magazine renewal") << "renew-m" << "R1" << "普通" << "读者R1";
 }
 
 // The reader panel each desk shares: the fields, read-only, filled from the
@@ -493,6 +510,9 @@ void TestDeskScreens::everyDeskShowsTheReader()
     stock(f);
     f.addReader({QStringLiteral("W1"), QStringLiteral("王'五"), QStringLiteral("包租"), QStringLiteral("等待"), QStringLiteral("女")});
     f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"));
+    f.addOpenLoan(ItemKind::Magazine, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("M1"), day("2024-03-01"),
+                  day("2024-03-31"));
     std::unique_ptr<QDialog> s = deskScreen(screen, t.db(), t.sink);
     QVERIFY(s->findChild<QLabel *>(QStringLiteral("Pic")));
     for (const char *name : {"R_Num", "R_Name", "R_Sex", "R_Type"}) {
@@ -509,6 +529,180 @@ void TestDeskScreens::everyDeskShowsTheReader()
     enter(*s, "Input_ReaderNum", QStringLiteral("X9"));
     QVERIFY(textOf(*s, "R_Num").isEmpty());
     QVERIFY(textOf(*s, "R_Name").isEmpty());
+}
+
+void TestDeskScreens::magazineLendingFromTheKeyboard()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"), QStringLiteral("ISSN1671-3338"), QStringLiteral("在馆"),
+                  QStringLiteral("1671-3338"), QStringLiteral("2024年第7期"));
+    f.addMagazine(QStringLiteral("M2"), QStringLiteral("知音"), QStringLiteral("ISSN1003-1049"), QStringLiteral("在馆"),
+                  QStringLiteral("10031049CN"), QStringLiteral("2024年第8期"));
+    LendingScreen s(t.db(), t.sink, Op, ItemKind::Magazine);
+    s.desk().setToday(day("2024-07-01"));
+    QVERIFY(activate(s));
+    QCOMPARE(s.objectName(), QStringLiteral("frmRentMagazine"));
+    QCOMPARE(s.windowTitle(), QStringLiteral("借阅期刊"));
+    QCOMPARE(s.findChild<QPushButton *>(QStringLiteral("RzBitBtn3"))->text(), QStringLiteral("借出列表中的期刊(&S)"));
+    QCOMPARE(s.findChild<QPushButton *>(QStringLiteral("SeeHistory"))->text(), QStringLiteral("查看当前读者未还的期刊信息(&F)"));
+    // No card reader device: the button is not offered.
+    QVERIFY(!s.findChild<QPushButton *>(QStringLiteral("B_ReadCard"))->isVisible());
+
+    enter(s, "Input_ReaderNum", QStringLiteral("R1"));
+    QCOMPARE(textOf(s, "CountLimit"), QStringLiteral("3本"));
+    enter(s, "Input_BookNum", QStringLiteral("M1"));
+    // A 12-character ISSN: its first ten characters begin M2's plain ISSN.
+    enter(s, "Input_BookISBN", QStringLiteral("10031049CN99"));
+    QCOMPARE(list(s)->topLevelItemCount(), 2);
+    QTreeWidgetItem *row = list(s)->topLevelItem(0);
+    QCOMPARE(row->text(0), QStringLiteral("M1"));
+    QCOMPARE(row->text(2), QStringLiteral("ISSN1671-3338"));
+    QCOMPARE(row->text(3), QStringLiteral("2024年第7期"));
+    QCOMPARE(row->text(6), QStringLiteral("2024-07-31"));
+    t.sink.clear();
+    click(s, DoItButton);
+    QCOMPARE(t.sink.texts(), (QStringList{QStringLiteral("是否确定将期刊借阅列表中列举的期刊借出？"), QStringLiteral("期刊借出操作成功！")}));
+    QCOMPARE(f.openLoans(ItemKind::Magazine, QStringLiteral("R1")), 2);
+    QCOMPARE(f.text(QStringLiteral("select 刊次 from 期刊借阅信息 where 期刊编号='M2'")), QStringLiteral("2024年第8期"));
+    QCOMPARE(list(s)->topLevelItemCount(), 0);
+    QVERIFY(box(s, "Input_ReaderNum")->hasFocus());
+}
+
+void TestDeskScreens::magazineListsPlaceTheIssue_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("lending") << "rent-m"
+                             << words("期刊编号 期刊名称 标准ISSN 刊次 分类名 借阅日期 应还日期");
+    QTest::newRow("renewal") << "renew-m"
+                             << words("期刊编号 期刊名称 标准ISSN 刊次 分类名 借阅日期 应还日期 id");
+    QTest::newRow("return") << "return-m"
+                            << words("期刊编号 期刊名称 刊次 借阅日期 应还日期 天数 租金 超期 罚金 计费说明 id");
+    QTest::newRow("book return") << "return"
+                                 << words("图书编号 图书名称 借阅日期 应还日期 天数 租金 超期 罚金 计费说明 id");
+}
+
+void TestDeskScreens::magazineListsPlaceTheIssue()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, captions);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"), QString(), QStringLiteral("在馆"), QString(), QStringLiteral("第3期"));
+    f.addOpenLoan(ItemKind::Magazine, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("M1"), day("2024-03-01"),
+                  day("2024-03-31"));
+    t.db().exec(QStringLiteral("update 期刊借阅信息 set 刊次='第3期'"));
+    f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
+    std::unique_ptr<QDialog> s = deskScreen(screen, t.db(), t.sink);
+    QTreeWidget *l = list(*s);
+    QStringList shown;
+    for (int i = 0; i < l->columnCount(); ++i)
+        shown << l->headerItem()->text(i);
+    QCOMPARE(shown, captions);
+    if (screen.startsWith(QLatin1String("rent")))
+        return;
+    enter(*s, "Input_ReaderNum", QStringLiteral("R1"));
+    QVERIFY(l->topLevelItemCount() >= 1);
+    const int issue = int(captions.indexOf(QStringLiteral("刊次")));
+    if (issue >= 0)
+        QCOMPARE(l->topLevelItem(0)->text(issue), QStringLiteral("第3期"));
+    QVERIFY(l->isColumnHidden(int(captions.indexOf(QStringLiteral("id")))));
+}
+
+void TestDeskScreens::readCardOnlyWithADevice()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    LendingScreen s(t.db(), t.sink, Op, ItemKind::Magazine);
+    QVERIFY(activate(s));
+    auto *read = s.findChild<QPushButton *>(QStringLiteral("B_ReadCard"));
+    QVERIFY(read && !read->isVisible());
+    bool works = true;
+    s.setCardReader([&works](QString &number) {
+        number = QStringLiteral("R1");
+        return works;
+    });
+    QVERIFY(read->isVisible());
+    read->click();
+    QCOMPARE(textOf(s, "R_Num"), QStringLiteral("R1"));
+    works = false;
+    read->click();
+    QCOMPARE(t.sink.lastText(), QStringLiteral("读卡失败！"));
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
+    // F2 still goes to the reader number box.
+    QTest::keyClick(&s, Qt::Key_F2);
+    QVERIFY(box(s, "Input_ReaderNum")->hasFocus());
+}
+
+void TestDeskScreens::refusedNumberIsNotLeftForTheNextReader()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addType({QStringLiteral("一本"), 1, 30});
+    f.addReader({QStringLiteral("R2"), QStringLiteral("乙"), QStringLiteral("一本")});
+    f.addReader({QStringLiteral("R3"), QStringLiteral("丙"), QStringLiteral("普通")});
+    LendingScreen s(t.db(), t.sink, Op);
+    QVERIFY(activate(s));
+    enter(s, "Input_ReaderNum", QStringLiteral("R2"));
+    enter(s, "Input_BookNum", QStringLiteral("B1"));
+    enter(s, "Input_BookNum", QStringLiteral("B2"));
+    QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者目前只能借阅1本图书！"));
+    QCOMPARE(textOf(s, "Input_BookNum"), QStringLiteral("B2")); // kept for this reader
+    enter(s, "Input_ReaderNum", QStringLiteral("R3"));
+    QCOMPARE(textOf(s, "R_Num"), QStringLiteral("R3"));
+    QVERIFY(textOf(s, "Input_BookNum").isEmpty());
+    QVERIFY(textOf(s, "Input_BookISBN").isEmpty());
+    QVERIFY(textOf(s, "Input_BookName").isEmpty());
+}
+
+void TestDeskScreens::overdueListFetchesAsItScrolls()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    const QDate today = day("2024-05-10");
+    // 450 loans due yesterday, one due today (not overdue), one returned.
+    for (int i = 0; i < 450; ++i) {
+        const QString m = QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0'));
+        f.addMagazine(m, QStringLiteral("刊"));
+        f.addOpenLoan(ItemKind::Magazine, QStringLiteral("R1"), QStringLiteral("普通"), m, day("2024-04-01"), day("2024-05-09"));
+    }
+    f.addMagazine(QStringLiteral("T1"), QStringLiteral("刊"));
+    f.addOpenLoan(ItemKind::Magazine, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("T1"), day("2024-04-10"), today);
+    t.db().exec(QStringLiteral("update 期刊借阅信息 set 状态='已还' where 期刊编号='M000'"));
+
+    OverdueList list(t.db(), ItemKind::Magazine, today);
+    QCOMPARE(list.count(), 449);
+    OverdueListDialog d(t.db(), t.sink, ItemKind::Magazine, today, list.count());
+    QCOMPARE(d.objectName(), QStringLiteral("frmMagazineRentOutTime"));
+    QCOMPARE(d.windowTitle(), QStringLiteral("期刊到期未还信息"));
+    GridModel *m = d.grid()->model();
+    QCOMPARE(m->rowCount(), OverdueList::BatchSize);
+    QCOMPARE(m->footerText(0, 0), QStringLiteral("汇总:"));
+    QCOMPARE(m->footerText(0, 1), QStringLiteral("449条"));
+    QCOMPARE(m->text(0, 5), QStringLiteral("M001"));
+    QCOMPARE(m->text(0, 9), QStringLiteral("2024-05-09"));
+    QVERIFY(m->canFetchMore({}));
+    d.grid()->view()->scrollToBottom();
+    QVERIFY(m->rowCount() > OverdueList::BatchSize);
+    m->fetchAll();
+    QCOMPARE(m->rowCount(), 449);
+    QVERIFY(!m->canFetchMore({}));
+    QCOMPARE(m->text(448, 5), QStringLiteral("M449"));
+    QCOMPARE(m->footerText(0, 1), QStringLiteral("449条"));
+    QAbstractItemModelTester tester(m);
+
+    // Nothing overdue: the operator is told; the automatic opening says nothing.
+    t.sink.clear();
+    OverdueListDialog::showOverdue(t.db(), t.sink, ItemKind::Book, true, nullptr, today);
+    QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("暂无到期未还的图书信息!")});
+    OverdueListDialog::showOverdue(t.db(), t.sink, ItemKind::Book, false, nullptr, today);
+    QCOMPARE(t.sink.entries.size(), 1);
 }
 
 QTEST_MAIN(TestDeskScreens)

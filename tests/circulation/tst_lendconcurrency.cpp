@@ -15,6 +15,7 @@ class TestLendConcurrency : public QObject {
     Q_OBJECT
 private slots:
     void twoDesksNeverOverlend();
+    void bookAndMagazineShareTheLastQuota();
 };
 
 namespace {
@@ -28,7 +29,7 @@ struct DeskRun {
     QStringList failures;
 };
 
-void runDesk(TestDb &t, const QList<Job> &jobs, std::barrier<> &sync, DeskRun &out)
+void runDesk(TestDb &t, const QList<Job> &jobs, std::barrier<> &sync, DeskRun &out, ItemKind kind = ItemKind::Book)
 {
     std::unique_ptr<Database> db = t.openSecondConnection();
     RecordingSink sink;
@@ -42,12 +43,12 @@ void runDesk(TestDb &t, const QList<Job> &jobs, std::barrier<> &sync, DeskRun &o
         out.failures << QStringLiteral("no connection");
         return;
     }
-    LendingDesk desk(*db, sink, QStringLiteral("台"));
+    LendingDesk desk(*db, sink, QStringLiteral("台"), kind);
     for (const Job &job : jobs) {
         bool ok = false;
         {
             desk.reset();
-            if (desk.loadReader(job.reader).ok && desk.addBookBySearch(job.book, BookSearch::Number).ok && !desk.pending().isEmpty()) {
+            if (desk.loadReader(job.reader).ok && desk.addBookBySearch(job.book, ItemSearch::Number).ok && !desk.pending().isEmpty()) {
                 sync.arrive_and_wait(); // both lists are ready: lend at once
                 ok = desk.lendBooks().ok;
             } else {
@@ -114,6 +115,43 @@ void TestLendConcurrency::twoDesksNeverOverlend()
     QCOMPARE(f.count(QStringLiteral("select sum(借阅次数) from 读者资料")), f.loanRows());
     QCOMPARE(f.count(QStringLiteral("select count(*) from 图书资料 where 状态='借出'")), f.loanRows());
     QCOMPARE(f.loanRows(), 2 * rounds);
+}
+
+// A prepaid reader with one loan left: a book desk and a magazine desk lend
+// at the same moment. The quota is one pool: exactly one of them lends.
+void TestLendConcurrency::bookAndMagazineShareTheLastQuota()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("包租"), 5, 30, Money(), Money(), true, yuan("100"), 10, 6});
+    const int rounds = 15;
+    QList<Job> books, magazines;
+    for (int i = 0; i < rounds; ++i) {
+        DeskFixture::Reader p{QStringLiteral("P%1").arg(i), QStringLiteral("包租户"), QStringLiteral("包租")};
+        p.prepaid = true;
+        p.quotaBought = 10;
+        p.quotaLeft = 1;
+        f.addReader(p);
+        f.addTopUp(p.number, 10, 1);
+        f.addBook(QStringLiteral("B%1").arg(i), QStringLiteral("书"));
+        f.addMagazine(QStringLiteral("M%1").arg(i), QStringLiteral("刊"));
+        books << Job{p.number, QStringLiteral("B%1").arg(i)};
+        magazines << Job{p.number, QStringLiteral("M%1").arg(i)};
+    }
+    std::barrier<> sync(2);
+    DeskRun run1, run2;
+    std::thread a([&] { runDesk(t, books, sync, run1, ItemKind::Book); });
+    std::thread b([&] { runDesk(t, magazines, sync, run2, ItemKind::Magazine); });
+    a.join();
+    b.join();
+
+    QVERIFY2(run1.failures.isEmpty(), qPrintable(run1.failures.join(QLatin1Char('\n'))));
+    QVERIFY2(run2.failures.isEmpty(), qPrintable(run2.failures.join(QLatin1Char('\n'))));
+    for (int j = 0; j < rounds; ++j)
+        QVERIFY2(run1.lent.at(j) != run2.lent.at(j), qPrintable(QStringLiteral("round %1: exactly one desk must lend").arg(j)));
+    QCOMPARE(f.loanRows(ItemKind::Book) + f.loanRows(ItemKind::Magazine), rounds);
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 读者资料 where 当前可用量<>0 or 状态<>'过期'")), 0);
+    QCOMPARE(f.count(QStringLiteral("select count(*) from 包租充值 where 可用量<>0 or 已用量<>10 or 状态<>'失效'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLendConcurrency)

@@ -3,7 +3,10 @@
 #include "circulation/returndesk.h"
 #include "deskfixture.h"
 
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace qandor;
 using namespace qandor::test;
@@ -41,29 +44,44 @@ private slots:
     void dueDates();
     void lendTakesDaysAndTermsAtLendTime();
     void busyReaderRowGivesClearMessageAndWritesNothing();
+    void rowsHeldOnceAreWaitedForAgain();
+    void prepaidReaderUsesUpQuota_data();
     void prepaidReaderUsesUpQuota();
     void lendSweepLeavesWhatTheStartUpSweepWould();
+    void bookLentElsewhereAfterListingWritesNothing_data();
     void bookLentElsewhereAfterListingWritesNothing();
     void stoppedLendWritesNothing_data();
     void stoppedLendWritesNothing();
     void interruptedLendWritesNothing();
+    void booksAndMagazinesShareThePrepaidQuota_data();
+    void booksAndMagazinesShareThePrepaidQuota();
+    void quotaFollowsTheReadersType();
+    void onlyTheCurrentTopUpIsDebited();
+    void onlyReservationsOfItemsLentAreFulfilled_data();
+    void onlyReservationsOfItemsLentAreFulfilled();
+    void magazineSearchByIssn_data();
+    void magazineSearchByIssn();
+    void magazineLendWritesItsOwnRows();
 };
 
 void TestLending::refusesCardsNotInUse_data()
 {
+    QTest::addColumn<ItemKind>("kind");
     QTest::addColumn<QString>("status");
-    for (const char *s : {"挂失", "过期", "注销", "等待"})
-        QTest::newRow(s) << QString::fromUtf8(s);
+    for (const auto &[kind, name] : bothKinds())
+        for (const char *s : {"挂失", "过期", "注销", "等待"})
+            QTest::newRow(caseName(name, s)) << kind << QString::fromUtf8(s);
 }
 
 void TestLending::refusesCardsNotInUse()
 {
+    QFETCH(ItemKind, kind);
     QFETCH(QString, status);
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
     f.addReader({QStringLiteral("R9"), QStringLiteral("李四"), QStringLiteral("普通"), status});
-    LendingDesk desk(t.db(), t.sink, Op);
+    LendingDesk desk(t.db(), t.sink, Op, kind);
     const DeskOutcome o = desk.loadReader(QStringLiteral(" R9 "));
     QVERIFY(!o.ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[R9]的读者的借书证处于[") + status + QStringLiteral("]状态，不能借书！"));
@@ -71,45 +89,59 @@ void TestLending::refusesCardsNotInUse()
     QVERIFY(!desk.reader());
 
     desk.loadReader(QStringLiteral("nobody"));
-    QCOMPARE(t.sink.lastText(), QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！"));
+    QCOMPARE(t.sink.lastText(), kind == ItemKind::Book ? QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！")
+                                                       : QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！"));
     desk.loadReader(QStringLiteral("  "));
     QCOMPARE(t.sink.lastText(), QStringLiteral("请输入读者编号！"));
 }
 
 void TestLending::allowanceLimitsTheList_data()
 {
+    QTest::addColumn<ItemKind>("kind");
     QTest::addColumn<int>("held");
     QTest::addColumn<int>("accepted");
-    QTest::newRow("holds 1 of 3: two more") << 1 << 2;
-    QTest::newRow("holds all 3: none") << 3 << 0;
-    QTest::newRow("holds more than allowed: none") << 4 << 0;
+    QTest::addColumn<QString>("unit");
+    for (const auto &[kind, name] : bothKinds()) {
+        const QString unit = kind == ItemKind::Book ? QStringLiteral("本图书！") : QStringLiteral("本期刊！");
+        QTest::newRow(caseName(name, "holds 1 of 3: two more")) << kind << 1 << 2 << unit;
+        QTest::newRow(caseName(name, "holds all 3: none")) << kind << 3 << 0 << unit;
+        QTest::newRow(caseName(name, "holds more than allowed: none")) << kind << 4 << 0 << unit;
+    }
 }
 
 void TestLending::allowanceLimitsTheList()
 {
+    QFETCH(ItemKind, kind);
     QFETCH(int, held);
     QFETCH(int, accepted);
+    QFETCH(QString, unit);
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
     for (int i = 0; i < held; ++i) {
         const QString b = QStringLiteral("H%1").arg(i);
-        f.addBook(b, QStringLiteral("旧书"));
-        f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), b, day("2024-03-01"), day("2024-03-31"));
+        f.addItem(kind, b, QStringLiteral("旧书"));
+        f.addOpenLoan(kind, QStringLiteral("R1"), QStringLiteral("普通"), b, day("2024-03-01"), day("2024-03-31"));
     }
-    LendingDesk desk(t.db(), t.sink, Op);
+    // Loans of the other kind do not count against this kind's allowance.
+    const ItemKind other = kind == ItemKind::Book ? ItemKind::Magazine : ItemKind::Book;
+    f.addItem(other, QStringLiteral("X1"), QStringLiteral("别的"));
+    f.addOpenLoan(other, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("X1"), day("2024-03-01"), day("2024-03-31"));
+    const QStringList items{QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("I3")};
+    for (const QString &i : items)
+        f.addItem(kind, i, QStringLiteral("新书"));
+    LendingDesk desk(t.db(), t.sink, Op, kind);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     QCOMPARE(desk.reader()->allowance(), 3 - held);
-    const QStringList books{QStringLiteral("B1"), QStringLiteral("B3"), QStringLiteral("B5")};
-    for (const QString &b : books)
-        desk.addBookBySearch(b, BookSearch::Number);
+    for (const QString &i : items)
+        desk.addBookBySearch(i, ItemSearch::Number);
     QCOMPARE(desk.pending().size(), accepted);
-    QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者目前只能借阅%1本图书！").arg(3 - held));
+    QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者目前只能借阅%1").arg(3 - held) + unit);
 
     // The allowance is checked again when lending: the list cannot outgrow it.
     if (accepted > 0) {
         QVERIFY(desk.lendBooks().ok);
-        QCOMPARE(f.openLoans(QStringLiteral("R1")), 3);
+        QCOMPARE(f.openLoans(kind, QStringLiteral("R1")), 3);
     }
 }
 
@@ -149,17 +181,17 @@ void TestLending::searchesByNumberIsbnAndTitle()
     stock(f);
     LendingDesk desk(t.db(), t.sink, Op);
 
-    desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number);
+    desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number);
     QCOMPARE(t.sink.lastText(), QStringLiteral("请输入读者信息！"));
     QVERIFY(desk.pending().isEmpty());
 
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
     t.sink.clear();
-    const BookSearchOutcome o = desk.addBookBySearch(text, BookSearch(kind));
+    const ItemSearchOutcome o = desk.addBookBySearch(text, ItemSearch(kind));
     QStringList got;
-    for (const BookCandidate &c : o.candidates)
+    for (const ItemCandidate &c : o.candidates)
         got << c.number;
-    for (const PendingBook &p : desk.pending())
+    for (const PendingItem &p : desk.pending())
         got << p.number;
     QCOMPARE(got, found);
     QCOMPARE(o.needsChoice, found.size() > 1);
@@ -175,14 +207,14 @@ void TestLending::listRefusesLentAndDuplicateBooks()
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
 
-    desk.addBookBySearch(QStringLiteral("BX"), BookSearch::Number);
+    desk.addBookBySearch(QStringLiteral("BX"), ItemSearch::Number);
     QCOMPARE(t.sink.lastText(), QStringLiteral("本书已借出！"));
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
-    desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+    desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number);
     QCOMPARE(t.sink.lastText(), QStringLiteral("本书已添加到借阅列表中！"));
 
     // The chooser: a lent candidate is refused and the chooser stays open.
-    const BookSearchOutcome many = desk.addBookBySearch(QStringLiteral("红楼梦"), BookSearch::Title);
+    const ItemSearchOutcome many = desk.addBookBySearch(QStringLiteral("红楼梦"), ItemSearch::Title);
     QVERIFY(many.needsChoice);
     QCOMPARE(many.candidates.size(), 3);
     QVERIFY(!desk.addBookToList(many.candidates.at(2)).ok); // BX
@@ -214,7 +246,7 @@ void TestLending::lendWritesLoansBooksReaderAndReservations()
     QCOMPARE(desk.pending().size(), 2);
     QCOMPARE(desk.pending().at(0).number, QStringLiteral("B4"));
     QCOMPARE(desk.pending().at(1).number, QStringLiteral("B5"));
-    QVERIFY(desk.addBookBySearch(QStringLiteral("9787506325127"), BookSearch::Isbn).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("9787506325127"), ItemSearch::Isbn).ok);
 
     t.sink.clear();
     const LendOutcome o = desk.lendBooks();
@@ -258,19 +290,23 @@ void TestLending::lendWritesLoansBooksReaderAndReservations()
 
 void TestLending::dueDates_data()
 {
+    QTest::addColumn<ItemKind>("kind");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<int>("days");
     QTest::addColumn<QDate>("due");
-    QTest::newRow("30 days in March") << day("2024-03-01") << 30 << day("2024-03-31");
-    QTest::newRow("over a leap February") << day("2024-01-31") << 30 << day("2024-03-01");
-    QTest::newRow("onto the leap day") << day("2024-02-28") << 1 << day("2024-02-29");
-    QTest::newRow("no leap day in 2023") << day("2023-02-28") << 1 << day("2023-03-01");
-    QTest::newRow("over the year end") << day("2023-12-15") << 30 << day("2024-01-14");
-    QTest::newRow("period 0: due the same day") << day("2024-06-30") << 0 << day("2024-06-30");
+    for (const auto &[kind, name] : bothKinds()) {
+        QTest::newRow(caseName(name, "30 days in March")) << kind << day("2024-03-01") << 30 << day("2024-03-31");
+        QTest::newRow(caseName(name, "over a leap February")) << kind << day("2024-01-31") << 30 << day("2024-03-01");
+        QTest::newRow(caseName(name, "onto the leap day")) << kind << day("2024-02-28") << 1 << day("2024-02-29");
+        QTest::newRow(caseName(name, "no leap day in 2023")) << kind << day("2023-02-28") << 1 << day("2023-03-01");
+        QTest::newRow(caseName(name, "over the year end")) << kind << day("2023-12-15") << 30 << day("2024-01-14");
+        QTest::newRow(caseName(name, "period 0: due the same day")) << kind << day("2024-06-30") << 0 << day("2024-06-30");
+    }
 }
 
 void TestLending::dueDates()
 {
+    QFETCH(ItemKind, kind);
     QFETCH(QDate, today);
     QFETCH(int, days);
     QFETCH(QDate, due);
@@ -278,15 +314,15 @@ void TestLending::dueDates()
     DeskFixture f(t);
     f.addType({QStringLiteral("短期"), 3, days});
     f.addReader({QStringLiteral("R1"), QStringLiteral("王五"), QStringLiteral("短期")});
-    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
-    LendingDesk desk(t.db(), t.sink, Op);
+    f.addItem(kind, QStringLiteral("B1"), QStringLiteral("书"));
+    LendingDesk desk(t.db(), t.sink, Op, kind);
     desk.setToday(today);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
     QCOMPARE(desk.pending().first().dueDate, due);
     QVERIFY(desk.lendBooks().ok);
-    QCOMPARE(f.date(QStringLiteral("select 借出日期 from 图书借阅信息")), today);
-    QCOMPARE(f.date(QStringLiteral("select 应还日期 from 图书借阅信息")), due);
+    QCOMPARE(toDate(f.loanValue(kind, QStringLiteral("借出日期"), QStringLiteral("B1"))), today);
+    QCOMPARE(toDate(f.loanValue(kind, QStringLiteral("应还日期"), QStringLiteral("B1"))), due);
 }
 
 void TestLending::lendTakesDaysAndTermsAtLendTime()
@@ -301,7 +337,7 @@ void TestLending::lendTakesDaysAndTermsAtLendTime()
     LendingDesk desk(t.db(), t.sink, Op);
     desk.setToday(day("2024-03-01"));
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
     QCOMPARE(desk.pending().first().dueDate, day("2024-03-31"));
 
     // Another reader is called up: the listed book is due after that reader's days.
@@ -338,7 +374,7 @@ void TestLending::busyReaderRowGivesClearMessageAndWritesNothing()
     f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
 
     // Another desk is stuck inside a transaction that holds the reader's row.
     auto other = t.openSecondConnection();
@@ -360,11 +396,61 @@ void TestLending::busyReaderRowGivesClearMessageAndWritesNothing()
     QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
 }
 
-void TestLending::prepaidReaderUsesUpQuota()
+void TestLending::rowsHeldOnceAreWaitedForAgain()
 {
     QANDOR_TESTDB(t);
     DeskFixture f(t);
+    f.addType({QStringLiteral("学生"), 3, 30});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("学生")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+
+    // Another desk holds the reader's row a little longer than one wait:
+    // the first attempt gives up, the second one goes through.
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            holding = true;
+            return;
+        }
+        Transaction held(*db);
+        db->exec(QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?"), {QStringLiteral("R1")});
+        holding = true;
+        QThread::msleep(1500);
+    });
+    while (!holding)
+        QThread::msleep(5);
+    t.db().setLockTimeout(1000);
+    t.sink.clear();
+    const LendOutcome o = desk.lendBooks();
+    other.join();
+    QVERIFY2(o.ok, qPrintable(t.sink.texts().join(QLatin1Char('|'))));
+    QCOMPARE(desk.busyRetries(), 1);
+    QCOMPARE(t.sink.texts(), (QStringList{QStringLiteral("是否确定将图书借阅列表中列举的图书借出？"), QStringLiteral("图书借出操作成功！")}));
+    QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
+    QCOMPARE(f.count(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")), 1);
+}
+
+void TestLending::prepaidReaderUsesUpQuota_data()
+{
+    QTest::addColumn<ItemKind>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("book") << ItemKind::Book << QStringLiteral("当前读者为包租模式，当前可借余量为：1本！无法继续添加其他图书！");
+    QTest::newRow("magazine") << ItemKind::Magazine << QStringLiteral("当前读者为包租模式，当前可借余量为：1本！无法继续添加其他期刊！");
+}
+
+void TestLending::prepaidReaderUsesUpQuota()
+{
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, refusal);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
     stock(f);
+    f.addItem(kind, QStringLiteral("I1"), QStringLiteral("一"));
+    f.addItem(kind, QStringLiteral("I2"), QStringLiteral("二"));
     DeskFixture::Reader p{QStringLiteral("P1"), QStringLiteral("包租甲"), QStringLiteral("包租")};
     p.prepaid = true;
     p.quotaBought = 50;
@@ -372,14 +458,14 @@ void TestLending::prepaidReaderUsesUpQuota()
     f.addReader(p);
     f.addTopUp(QStringLiteral("P1"), 50, 1);
 
-    LendingDesk desk(t.db(), t.sink, Op);
+    LendingDesk desk(t.db(), t.sink, Op, kind);
     QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
     QVERIFY(desk.reader()->prepaidReader);
     QCOMPARE(desk.reader()->quotaBought, 50);
     QCOMPARE(desk.reader()->quotaLeft, 1);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
-    desk.addBookBySearch(QStringLiteral("B5"), BookSearch::Number);
-    QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者为包租模式，当前可借余量为：1本！无法继续添加其他图书！"));
+    QVERIFY(desk.addBookBySearch(QStringLiteral("I1"), ItemSearch::Number).ok);
+    desk.addBookBySearch(QStringLiteral("I2"), ItemSearch::Number);
+    QCOMPARE(t.sink.lastText(), refusal);
     QCOMPARE(desk.pending().size(), 1);
 
     QVERIFY(desk.lendBooks().ok);
@@ -415,7 +501,7 @@ void TestLending::lendSweepLeavesWhatTheStartUpSweepWould()
     }
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
     QVERIFY(desk.lendBooks().ok);
 
     auto state = [&] {
@@ -435,33 +521,47 @@ void TestLending::lendSweepLeavesWhatTheStartUpSweepWould()
     QVERIFY(afterLend.contains(QStringLiteral("P3有效4")));
 }
 
+void TestLending::bookLentElsewhereAfterListingWritesNothing_data()
+{
+    QTest::addColumn<ItemKind>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("book") << ItemKind::Book << QStringLiteral("编号为[B5]的图书《水浒传》已被借出");
+    QTest::newRow("magazine") << ItemKind::Magazine << QStringLiteral("编号为[B5]的期刊《水浒传》已被借出");
+}
+
 void TestLending::bookLentElsewhereAfterListingWritesNothing()
 {
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, refusal);
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
+    if (kind == ItemKind::Magazine) {
+        f.addMagazine(QStringLiteral("B1"), QStringLiteral("读者文摘"));
+        f.addMagazine(QStringLiteral("B5"), QStringLiteral("水浒传"));
+    }
     f.addReader({QStringLiteral("R2"), QStringLiteral("赵六"), QStringLiteral("普通")});
-    LendingDesk desk(t.db(), t.sink, Op);
+    LendingDesk desk(t.db(), t.sink, Op, kind);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), ItemSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
 
     // The other desk lends B5 first, on its own connection.
-    OtherDesk<LendingDesk> other(t);
+    OtherDesk<LendingDesk> other(t, QDate(), kind);
     QVERIFY(other.ok());
     auto &desk2 = other.desk;
     QVERIFY(desk2.loadReader(QStringLiteral("R2")).ok);
-    QVERIFY(desk2.addBookBySearch(QStringLiteral("B5"), BookSearch::Number).ok);
+    QVERIFY(desk2.addBookBySearch(QStringLiteral("B5"), ItemSearch::Number).ok);
     QVERIFY(desk2.lendBooks().ok);
 
     const LendOutcome o = desk.lendBooks();
     QVERIFY(!o.ok);
-    QCOMPARE(o.refusedBook, QStringLiteral("B5"));
-    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("编号为[B5]的图书《水浒传》已被借出")));
-    QCOMPARE(f.openLoans(QStringLiteral("R1")), 0);
-    QCOMPARE(f.bookStatus(QStringLiteral("B1")), QStringLiteral("在馆"));
+    QCOMPARE(o.refusedItem, QStringLiteral("B5"));
+    QVERIFY2(t.sink.lastText().startsWith(refusal), qPrintable(t.sink.lastText()));
+    QCOMPARE(f.openLoans(kind, QStringLiteral("R1")), 0);
+    QCOMPARE(f.itemStatus(kind, QStringLiteral("B1")), QStringLiteral("在馆"));
     QCOMPARE(f.count(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")), 0);
-    QCOMPARE(f.count(QStringLiteral("select count(*) from 图书借阅信息 where 图书编号='B5'")), 1);
+    QCOMPARE(f.loanRows(kind), 1);
     QCOMPARE(desk.pending().size(), 2); // the list stays for the operator to correct
 }
 
@@ -483,7 +583,7 @@ void TestLending::stoppedLendWritesNothing()
     stock(f);
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
     if (cardLost)
         t.db().exec(QStringLiteral("update 读者资料 set 状态='挂失' where 编号='R1'"));
     else
@@ -503,7 +603,7 @@ void TestLending::interruptedLendWritesNothing()
     f.addReservation(QStringLiteral("R1"), QStringLiteral("B1"));
     LendingDesk desk(t.db(), t.sink, Op);
     QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), BookSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B5"), ItemSearch::Number).ok);
     QCOMPARE(desk.pending().size(), 2);
 
     // The second loan row fails (one loan per reader, for this test only)
@@ -534,6 +634,230 @@ void TestLending::interruptedLendWritesNothing()
     // The same list lends once the fault is gone.
     QVERIFY(desk.lendBooks().ok);
     QCOMPARE(other->scalar(QStringLiteral("select count(*) from 图书借阅信息")).toInt(), 2);
+}
+
+void TestLending::booksAndMagazinesShareThePrepaidQuota_data()
+{
+    QTest::addColumn<ItemKind>("third");
+    QTest::newRow("third item a book") << ItemKind::Book;
+    QTest::newRow("third item a magazine") << ItemKind::Magazine;
+}
+
+void TestLending::booksAndMagazinesShareThePrepaidQuota()
+{
+    QFETCH(ItemKind, third);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"));
+    f.addMagazine(QStringLiteral("M2"), QStringLiteral("知音"));
+    DeskFixture::Reader p{QStringLiteral("P1"), QStringLiteral("包租甲"), QStringLiteral("包租")};
+    p.prepaid = true;
+    p.quotaBought = 10;
+    p.quotaLeft = 2;
+    f.addReader(p);
+    f.addTopUp(QStringLiteral("P1"), 10, 2);
+
+    LendingDesk books(t.db(), t.sink, Op, ItemKind::Book);
+    QVERIFY(books.loadReader(QStringLiteral("P1")).ok);
+    QVERIFY(books.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+    QVERIFY(books.lendBooks().ok);
+    LendingDesk magazines(t.db(), t.sink, Op, ItemKind::Magazine);
+    QVERIFY(magazines.loadReader(QStringLiteral("P1")).ok);
+    QCOMPARE(magazines.reader()->quotaLeft, 1);
+    QVERIFY(magazines.addBookBySearch(QStringLiteral("M1"), ItemSearch::Number).ok);
+    QVERIFY(magazines.lendBooks().ok);
+    QCOMPARE(f.count(QStringLiteral("select 当前可用量 from 读者资料 where 编号='P1'")), 0);
+    QCOMPARE(f.count(QStringLiteral("select 已用量 from 包租充值 where 读者编号='P1'")), 10);
+    QCOMPARE(f.readerStatus(QStringLiteral("P1")), QStringLiteral("过期"));
+    QCOMPARE(f.text(QStringLiteral("select 状态 from 包租充值 where 读者编号='P1'")), QStringLiteral("失效"));
+
+    // The pool is empty for either kind: the card is expired now.
+    LendingDesk next(t.db(), t.sink, Op, third);
+    QVERIFY(!next.loadReader(QStringLiteral("P1")).ok);
+    QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[P1]的读者的借书证处于[过期]状态，不能借书！"));
+    // And were the card still valid, the lend itself checks the pool again.
+    t.db().exec(QStringLiteral("update 读者资料 set 状态='正常' where 编号='P1'"));
+    QVERIFY(next.loadReader(QStringLiteral("P1")).ok);
+    const QString item = third == ItemKind::Book ? QStringLiteral("B5") : QStringLiteral("M2");
+    next.addBookBySearch(item, ItemSearch::Number);
+    QVERIFY(next.pending().isEmpty());
+    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("当前读者为包租模式，当前可借余量为：0本！")));
+    QCOMPARE(f.loanRows(ItemKind::Book) + f.loanRows(ItemKind::Magazine), 2);
+}
+
+void TestLending::quotaFollowsTheReadersType()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    // Once prepaid, now of an ordinary type: the old flag and an empty quota
+    // neither stop the lend nor expire the card.
+    DeskFixture::Reader r{QStringLiteral("R7"), QStringLiteral("转普通"), QStringLiteral("普通")};
+    r.prepaid = true;
+    r.quotaBought = 10;
+    r.quotaLeft = 0;
+    f.addReader(r);
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("R7")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+    QVERIFY(desk.lendBooks().ok);
+    QCOMPARE(f.readerStatus(QStringLiteral("R7")), QStringLiteral("正常"));
+    QCOMPARE(f.count(QStringLiteral("select 当前可用量 from 读者资料 where 编号='R7'")), 0);
+    QCOMPARE(f.openLoans(QStringLiteral("R7")), 1);
+}
+
+void TestLending::onlyTheCurrentTopUpIsDebited()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    // Topped up again after a card loss: the earlier record is still "有效"
+    // but the quota is the new record's.
+    DeskFixture::Reader p{QStringLiteral("P1"), QStringLiteral("包租甲"), QStringLiteral("包租")};
+    p.prepaid = true;
+    p.quotaBought = 50;
+    p.quotaLeft = 50;
+    f.addReader(p);
+    f.addTopUp(QStringLiteral("P1"), 50, 20);
+    f.addTopUp(QStringLiteral("P1"), 50, 50);
+    LendingDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"));
+    QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("M1"), ItemSearch::Number).ok);
+    QVERIFY(desk.lendBooks().ok);
+    QSqlQuery q = t.db().exec(QStringLiteral("select 可用量,已用量 from 包租充值 where 读者编号='P1' order by id"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+    QCOMPARE(rows, (QStringList{QStringLiteral("20/30"), QStringLiteral("49/1")}));
+    QCOMPARE(f.count(QStringLiteral("select 当前可用量 from 读者资料 where 编号='P1'")), 49);
+}
+
+void TestLending::onlyReservationsOfItemsLentAreFulfilled_data()
+{
+    QTest::addColumn<ItemKind>("kind");
+    for (const auto &[kind, name] : bothKinds())
+        QTest::newRow(name) << kind;
+}
+
+void TestLending::onlyReservationsOfItemsLentAreFulfilled()
+{
+    QFETCH(ItemKind, kind);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    const QString kindWord = itemTerms(kind).reservationKind;
+    f.addItem(kind, QStringLiteral("I1"), QStringLiteral("一"));
+    f.addItem(kind, QStringLiteral("I2"), QStringLiteral("二"));
+    f.addItem(kind, QStringLiteral("I3"), QStringLiteral("三"), QStringLiteral("借出"));
+    for (const char *i : {"I1", "I2", "I3"})
+        f.addReservation(QStringLiteral("R1"), QString::fromLatin1(i), kindWord);
+    LendingDesk desk(t.db(), t.sink, Op, kind);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    // I3 is out (refused when listed); I2 is taken off the list by the operator.
+    QCOMPARE(desk.pending().size(), 2);
+    QVERIFY(desk.removePending(1).ok);
+    QVERIFY(desk.lendBooks().ok);
+    QSqlQuery q = t.db().exec(QStringLiteral("select 书籍编号,状态 from 预定记录 order by 书籍编号"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + q.value(1).toString();
+    QCOMPARE(rows, (QStringList{QStringLiteral("I1生效"), QStringLiteral("I2有效"), QStringLiteral("I3有效")}));
+}
+
+void TestLending::magazineSearchByIssn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("message");
+    const QString none = QStringLiteral("未检索到拥有此标准ISSN的期刊信息，请检查标准ISSN输入是否正确！");
+    // M1: standard ISSN "ISSN1234-5678", plain "1234-5678 CN"; M2: plain "1234-5678X"; M3: plain "1234_5678%".
+    QTest::newRow("standard ISSN exactly") << QStringLiteral("ISSN1234-5678") << QStringList{QStringLiteral("M1")} << QString();
+    QTest::newRow("12 characters: plain ISSN begins with the first 10")
+        << QStringLiteral("1234-5678XYZ") << QStringList{QStringLiteral("M2")} << QString();
+    QTest::newRow("prefix shared by two") << QStringLiteral("1234-5678") << QStringList{QStringLiteral("M1"), QStringLiteral("M2")}
+                                          << QString();
+    QTest::newRow("underscore and percent taken literally") << QStringLiteral("1234_5678%")
+                                                             << QStringList{QStringLiteral("M3")} << QString();
+    QTest::newRow("underscore matches no other character") << QStringLiteral("1234_5") << QStringList{QStringLiteral("M3")}
+                                                            << QString();
+    QTest::newRow("percent alone is no wildcard") << QStringLiteral("%") << QStringList{} << none;
+    QTest::newRow("quote") << QStringLiteral("12'") << QStringList{} << none;
+    QTest::newRow("empty") << QStringLiteral(" ") << QStringList{} << QStringLiteral("请输入期刊标准ISSN！");
+}
+
+void TestLending::magazineSearchByIssn()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QFETCH(QString, message);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"), QStringLiteral("ISSN1234-5678"), QStringLiteral("在馆"),
+                  QStringLiteral("1234-5678 CN"));
+    f.addMagazine(QStringLiteral("M2"), QStringLiteral("知音"), QStringLiteral("ISSN9"), QStringLiteral("在馆"), QStringLiteral("1234-5678X"));
+    f.addMagazine(QStringLiteral("M3"), QStringLiteral("故事会"), QString(), QStringLiteral("在馆"), QStringLiteral("1234_5678%"));
+    LendingDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    t.sink.clear();
+    const ItemSearchOutcome o = desk.addBookBySearch(text, ItemSearch::Isbn);
+    QStringList got;
+    for (const ItemCandidate &c : o.candidates)
+        got << c.number;
+    for (const PendingItem &p : desk.pending())
+        got << p.number;
+    QCOMPARE(got, found);
+    QCOMPARE(t.sink.lastText(), message);
+}
+
+void TestLending::magazineLendWritesItsOwnRows()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"), QStringLiteral("ISSN1000-0001"), QStringLiteral("预定"),
+                  QStringLiteral("1000-0001"), QStringLiteral("2024年第5期"));
+    f.addMagazine(QStringLiteral("M2"), QStringLiteral("读者"), QStringLiteral("ISSN1000-0001"), QStringLiteral("借出"));
+    f.addReservation(QStringLiteral("R1"), QStringLiteral("M1"), QStringLiteral("期刊"));
+    f.addReservation(QStringLiteral("R1"), QStringLiteral("B1")); // a book reservation stays for the book desk
+    LendingDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
+    desk.setToday(day("2024-05-02"));
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QCOMPARE(desk.pending().size(), 1);
+    QCOMPARE(desk.pending().first().issue, QStringLiteral("2024年第5期"));
+    desk.addBookBySearch(QStringLiteral("M2"), ItemSearch::Number);
+    QCOMPARE(t.sink.lastText(), QStringLiteral("本期刊已借出！"));
+    desk.addBookBySearch(QStringLiteral("M1"), ItemSearch::Number);
+    QCOMPARE(t.sink.lastText(), QStringLiteral("本书已添加到借阅列表中！"));
+    t.sink.clear();
+    QVERIFY(desk.lendBooks().ok);
+    QCOMPARE(t.sink.texts(), (QStringList{QStringLiteral("是否确定将期刊借阅列表中列举的期刊借出？"), QStringLiteral("期刊借出操作成功！")}));
+    QSqlQuery q = t.db().exec(QStringLiteral("select 状态,读者类型,姓名,期刊名称,标准ISBN,刊次,分类名,借出日期,应还日期,操作员 from 期刊借阅信息"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("未还"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("普通"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("O'Brien"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("读者"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("ISSN1000-0001"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("2024年第5期"));
+    QCOMPARE(q.value(6).toString(), QStringLiteral("期刊类"));
+    QCOMPARE(toDate(q.value(7)), day("2024-05-02"));
+    QCOMPARE(toDate(q.value(8)), day("2024-06-01"));
+    QCOMPARE(q.value(9).toString(), Op);
+    QVERIFY(!q.next());
+    QCOMPARE(f.itemStatus(ItemKind::Magazine, QStringLiteral("M1")), QStringLiteral("借出"));
+    QCOMPARE(f.count(QStringLiteral("select 借出次数 from 期刊资料 where 期刊编号='M1'")), 1);
+    QCOMPARE(f.loanRows(ItemKind::Book), 0);
+    QCOMPARE(f.count(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")), 1);
+    QCOMPARE(f.text(QStringLiteral("select 状态 from 预定记录 where 书籍编号='M1'")), QStringLiteral("生效"));
+    QCOMPARE(f.text(QStringLiteral("select 状态 from 预定记录 where 书籍编号='B1'")), QStringLiteral("有效"));
+    // The unreturned list of the magazine desk.
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    const auto loans = desk.unreturnedItems();
+    QCOMPARE(loans.size(), 1);
+    QCOMPARE(loans.first().issue, QStringLiteral("2024年第5期"));
 }
 
 QTEST_GUILESS_MAIN(TestLending)

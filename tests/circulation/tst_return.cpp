@@ -15,6 +15,7 @@ class TestReturn : public QObject {
 private slots:
     void storesExactlyTheChargesShown_data();
     void storesExactlyTheChargesShown();
+    void magazineDeskCallsUpMagazineLoansOnly();
     void lookupByBookTicksThatBookOnly();
     void ratesComeFromEachLoansType();
     void refusalsAndMessages();
@@ -25,6 +26,7 @@ private slots:
 
 void TestReturn::storesExactlyTheChargesShown_data()
 {
+    QTest::addColumn<ItemKind>("kind");
     QTest::addColumn<QDate>("lent");
     QTest::addColumn<QDate>("due");
     QTest::addColumn<QDate>("today");
@@ -35,20 +37,23 @@ void TestReturn::storesExactlyTheChargesShown_data()
     QTest::addColumn<int>("overdue");
     QTest::addColumn<QString>("fineShown");
     QTest::addColumn<QString>("explanation");
-    QTest::newRow("overdue two days") << day("2024-03-01") << day("2024-03-31") << day("2024-04-02") << "0.20" << "0.50" << 32
-                                      << "6.40" << 2 << "1.00" << "32天 × ￥0.20 = ￥6.40";
-    QTest::newRow("same day") << day("2024-05-06") << day("2024-06-05") << day("2024-05-06") << "0.35" << "0.10" << 1 << "0.00" << 0
-                              << "0" << "1天（当天归还，不计租金）= ￥0.00";
-    QTest::newRow("on the due date") << day("2024-03-01") << day("2024-03-31") << day("2024-03-31") << "0.20" << "0.50" << 30
-                                     << "6.00" << 0 << "0" << "30天 × ￥0.20 = ￥6.00";
-    QTest::newRow("zero rates") << day("2024-03-01") << day("2024-03-31") << day("2024-04-05") << "0" << "0" << 35 << "0" << 5 << "0"
-                                << "不收费";
-    QTest::newRow("over the year end") << day("2023-12-20") << day("2024-01-04") << day("2024-01-06") << "0.05" << "0.20" << 17
-                                       << "0.85" << 2 << "0.40" << "17天 × ￥0.05 = ￥0.85";
+    for (const auto &[kind, name] : bothKinds()) {
+        QTest::newRow(caseName(name, "overdue two days")) << kind << day("2024-03-01") << day("2024-03-31") << day("2024-04-02") << "0.20" << "0.50" << 32
+                                          << "6.40" << 2 << "1.00" << "32天 × ￥0.20 = ￥6.40";
+        QTest::newRow(caseName(name, "same day")) << kind << day("2024-05-06") << day("2024-06-05") << day("2024-05-06") << "0.35" << "0.10" << 1 << "0.00" << 0
+                                  << "0" << "1天（当天归还，不计租金）= ￥0.00";
+        QTest::newRow(caseName(name, "on the due date")) << kind << day("2024-03-01") << day("2024-03-31") << day("2024-03-31") << "0.20" << "0.50" << 30
+                                         << "6.00" << 0 << "0" << "30天 × ￥0.20 = ￥6.00";
+        QTest::newRow(caseName(name, "zero rates")) << kind << day("2024-03-01") << day("2024-03-31") << day("2024-04-05") << "0" << "0" << 35 << "0" << 5 << "0"
+                                    << "不收费";
+        QTest::newRow(caseName(name, "over the year end")) << kind << day("2023-12-20") << day("2024-01-04") << day("2024-01-06") << "0.05" << "0.20" << 17
+                                           << "0.85" << 2 << "0.40" << "17天 × ￥0.05 = ￥0.85";
+    }
 }
 
 void TestReturn::storesExactlyTheChargesShown()
 {
+    QFETCH(ItemKind, kind);
     QFETCH(QDate, lent);
     QFETCH(QDate, due);
     QFETCH(QDate, today);
@@ -63,10 +68,13 @@ void TestReturn::storesExactlyTheChargesShown()
     DeskFixture f(t);
     f.addType({QStringLiteral("普通"), 3, 30, *Money::parse(rent), *Money::parse(fine)});
     f.addReader({QStringLiteral("R1"), QStringLiteral("O'Brien"), QStringLiteral("普通")});
-    f.addBook(QStringLiteral("B1"), QStringLiteral("红楼梦"));
-    f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), lent, due);
+    f.addItem(kind, QStringLiteral("B1"), QStringLiteral("红楼梦"));
+    f.addOpenLoan(kind, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), lent, due);
+    // The other kind's rates must not be the ones charged.
+    t.db().exec(kind == ItemKind::Book ? QStringLiteral("update 读者类型 set 期刊每日租金=9,期刊超期罚金=9")
+                                       : QStringLiteral("update 读者类型 set 图书每日租金=9,图书超期罚金=9"));
 
-    ReturnDesk desk(t.db(), t.sink, Op);
+    ReturnDesk desk(t.db(), t.sink, Op, kind);
     desk.setToday(today);
     QVERIFY(desk.loadOpenLoans(QStringLiteral("R1"), LoanLookup::Reader).ok);
     QCOMPARE(desk.reader()->rentRate, *Money::parse(rent));
@@ -83,9 +91,10 @@ void TestReturn::storesExactlyTheChargesShown()
 
     const ReturnOutcome o = desk.returnBooks();
     QVERIFY2(o.ok, qPrintable(t.sink.texts().join(QLatin1Char('|'))));
-    QCOMPARE(t.sink.entries.first().text, QStringLiteral("是否确定归还图书借阅列表中已经打钩选中的1本图书？"));
-    QCOMPARE(t.sink.lastText(), QStringLiteral("图书归还操作成功！"));
-    QSqlQuery q = t.db().exec(QStringLiteral("select 状态,实还日期,借阅天数,借阅租金,超期天数,超期罚金,操作员 from 图书借阅信息"));
+    const QString noun = itemTerms(kind).noun;
+    QCOMPARE(t.sink.entries.first().text, QStringLiteral("是否确定归还") + noun + QStringLiteral("借阅列表中已经打钩选中的1本") + noun + QStringLiteral("？"));
+    QCOMPARE(t.sink.lastText(), noun + QStringLiteral("归还操作成功！"));
+    QSqlQuery q = t.db().exec(QStringLiteral("select 状态,实还日期,借阅天数,借阅租金,超期天数,超期罚金,操作员 from ") + itemTerms(kind).loanTable);
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("已还"));
     QCOMPARE(toDate(q.value(1)), today);
@@ -95,7 +104,7 @@ void TestReturn::storesExactlyTheChargesShown()
     QCOMPARE(q.value(4).toInt(), overdue);
     QCOMPARE(Money::fromVariant(q.value(5)), row.charges.fine);
     QCOMPARE(q.value(6).toString(), Op);
-    QCOMPARE(f.bookStatus(QStringLiteral("B1")), QStringLiteral("在馆"));
+    QCOMPARE(f.itemStatus(kind, QStringLiteral("B1")), QStringLiteral("在馆"));
     QVERIFY(!desk.reader());
 }
 
@@ -209,7 +218,7 @@ void TestReturn::returnedAtAnotherDeskWritesNothing()
 
     const ReturnOutcome o = desk.returnBooks();
     QVERIFY(!o.ok);
-    QCOMPARE(o.refusedBook, QStringLiteral("B2"));
+    QCOMPARE(o.refusedItem, QStringLiteral("B2"));
     QVERIFY(t.sink.lastText().startsWith(QStringLiteral("编号为[B2]的图书已经归还")));
     // B1 stays open; B2 keeps the other desk's figures, not charged twice.
     QCOMPARE(f.text(QStringLiteral("select 状态 from 图书借阅信息 where 图书编号='B1'")), QStringLiteral("未还"));
@@ -238,7 +247,7 @@ void TestReturn::renewedAtAnotherDeskWritesNothing()
 
     const ReturnOutcome o = desk.returnBooks();
     QVERIFY(!o.ok);
-    QCOMPARE(o.refusedBook, QStringLiteral("B1"));
+    QCOMPARE(o.refusedItem, QStringLiteral("B1"));
     QVERIFY(t.sink.lastText().contains(QStringLiteral("已在其他操作台被修改")));
     QCOMPARE(f.text(QStringLiteral("select 状态 from 图书借阅信息 where 图书编号='B1'")), QStringLiteral("未还"));
     QCOMPARE(f.money(QStringLiteral("select coalesce(超期罚金,0) from 图书借阅信息 where 图书编号='B1'")), yuan("0"));
@@ -274,6 +283,39 @@ void TestReturn::moneySumsStayExact()
              yuan("73.50"));
     QCOMPARE(f.money(QStringLiteral("select ") + d.moneySumOrZero(QStringLiteral("超期罚金")) + QStringLiteral(" from 图书借阅信息")),
              yuan("9.00"));
+}
+
+void TestReturn::magazineDeskCallsUpMagazineLoansOnly()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addType({QStringLiteral("普通"), 5, 30, yuan("0.20"), yuan("0.50")});
+    t.db().exec(QStringLiteral("update 读者类型 set 期刊每日租金=0.1,期刊超期罚金=0.3"));
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书"));
+    f.addOpenLoan(QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("B1"), day("2024-03-01"), day("2024-03-31"));
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("刊"), QString(), QStringLiteral("在馆"), QString(), QStringLiteral("第3期"));
+    f.addOpenLoan(ItemKind::Magazine, QStringLiteral("R1"), QStringLiteral("普通"), QStringLiteral("M1"), day("2024-03-01"),
+                  day("2024-03-31"));
+    t.db().exec(QStringLiteral("update 期刊借阅信息 set 刊次='第3期'"));
+    ReturnDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
+    desk.setToday(day("2024-04-02"));
+    QCOMPARE(desk.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).message,
+             QStringLiteral("未检索到拥有此编号的期刊的借出信息，请检查期刊编号输入是否正确！"));
+    QCOMPARE(desk.loadOpenLoans(QString(), LoanLookup::Book).message, QStringLiteral("请输入期刊编号！"));
+    QVERIFY(desk.loadOpenLoans(QStringLiteral("M1"), LoanLookup::Book).ok);
+    QCOMPARE(desk.rows().size(), 1);
+    QCOMPARE(desk.rows().first().issue, QStringLiteral("第3期"));
+    // Money at the magazine rates: 32 days × 0.10, 2 days × 0.30.
+    QCOMPARE(desk.reader()->rentRate, yuan("0.10"));
+    QCOMPARE(desk.totals().rent, yuan("3.20"));
+    QCOMPARE(desk.totals().fine, yuan("0.60"));
+    QCOMPARE(desk.totals().sum(), yuan("3.80"));
+    QVERIFY(desk.returnBooks().ok);
+    QCOMPARE(f.openLoans(QStringLiteral("R1")), 1);
+    QCOMPARE(f.openLoans(ItemKind::Magazine, QStringLiteral("R1")), 0);
+    QCOMPARE(f.money(QStringLiteral("select 借阅租金+超期罚金 from 期刊借阅信息")), yuan("3.80"));
+    QCOMPARE(desk.tickAll().message, QStringLiteral("当前期刊借阅列表为空，没有可以操作的对象！"));
 }
 
 QTEST_GUILESS_MAIN(TestReturn)

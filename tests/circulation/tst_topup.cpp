@@ -255,12 +255,12 @@ void TestTopUp::prepaidReaderRunsOutAndTopsUpAgain()
     LendingDesk lend(t.db(), t.sink, Op);
     QVERIFY(lend.loadReader(QStringLiteral("S1")).ok);
     QCOMPARE(lend.reader()->quotaLeft, 2);
-    QVERIFY(lend.addBookBySearch(QStringLiteral("B1"), BookSearch::Number).ok);
+    QVERIFY(lend.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
     QVERIFY(lend.lendBooks().ok);
     QCOMPARE(f.readerStatus(QStringLiteral("S1")), QStringLiteral("正常"));
     QVERIFY(lend.loadReader(QStringLiteral("S1")).ok);
-    QVERIFY(lend.addBookBySearch(QStringLiteral("B2"), BookSearch::Number).ok);
-    QVERIFY(!lend.addBookBySearch(QStringLiteral("B3"), BookSearch::Number).ok);
+    QVERIFY(lend.addBookBySearch(QStringLiteral("B2"), ItemSearch::Number).ok);
+    QVERIFY(!lend.addBookBySearch(QStringLiteral("B3"), ItemSearch::Number).ok);
     QVERIFY(lend.lendBooks().ok);
     QCOMPARE(f.readerStatus(QStringLiteral("S1")), QStringLiteral("过期"));
     QCOMPARE(f.text(QStringLiteral("select 状态 from 包租充值 where 读者编号='S1'")), QStringLiteral("失效"));

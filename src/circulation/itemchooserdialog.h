@@ -8,13 +8,14 @@ namespace qandor {
 
 class DataGrid;
 
-// Several copies match a search at the lending desk: the operator picks one.
+// Several copies match a search at a lending desk: the operator picks one.
 // "选择(&S)" lists it through the desk and closes only when it was added
-// (a lent copy keeps the chooser open).
-class BookChooserDialog : public QDialog {
+// (a lent copy keeps the chooser open). Window, caption and columns are the
+// desk's kind's.
+class ItemChooserDialog : public QDialog {
     Q_OBJECT
 public:
-    BookChooserDialog(LendingDesk &desk, const QList<BookCandidate> &books, QWidget *parent = nullptr);
+    ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidate> &items, QWidget *parent = nullptr);
 
     DataGrid *grid() const { return m_grid; }
     // The copy under the cursor, in the order shown (after a title-click sort).
@@ -23,7 +24,7 @@ public:
 
 private:
     LendingDesk &m_desk;
-    QList<BookCandidate> m_books;
+    QList<ItemCandidate> m_items;
     DataGrid *m_grid;
 };
 
