@@ -13,6 +13,9 @@
 #include "circulation/lendingdesk.h"
 #include "circulation/renewdesk.h"
 #include "circulation/returndesk.h"
+#include "gen/marcgen.h"
+#include "import/marcfile.h"
+#include "import/marcimport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -238,6 +241,63 @@ int run(const Options &o, const QString &label)
 
 } // namespace
 
+// MARC import: a generated GBK file of `records` book records read and
+// decoded to rows, then imported (numbers and call numbers included) inside
+// a transaction that is rolled back. Prints records per second.
+int marcBench(const Options &o, const QString &label, int records)
+{
+    QTextStream out(stdout);
+    const QByteArray bytes = gen::generateMarcFile(records, 7);
+    QList<MarcRow> rows;
+    QList<MarcProblem> problems;
+    QElapsedTimer t;
+    t.start();
+    MarcFile file(bookMarcProfile());
+    file.setBytes(bytes, MarcEncoding::Auto);
+    file.readAll(rows, problems);
+    const double readSeconds = double(t.nsecsElapsed()) / 1e9;
+    if (rows.size() != records || !problems.isEmpty() || file.encoding() != MarcEncoding::Gbk)
+        throw std::runtime_error("MARC 文件读取结果不符");
+    out << QStringLiteral("| %1 | 读取Marc（GBK，%2条，%3 MB） | %4 s | %5 条/秒 |")
+               .arg(label)
+               .arg(records)
+               .arg(double(bytes.size()) / 1e6, 0, 'f', 1)
+               .arg(readSeconds, 0, 'f', 2)
+               .arg(qint64(records / readSeconds))
+        << Qt::endl;
+
+    auto db = open(o);
+    if (Schema::isEmpty(*db))
+        Schema::createDelivered(*db);
+    QList<QStringList> values;
+    values.reserve(rows.size());
+    for (const MarcRow &r : rows)
+        values << r.values;
+    BenchSink sink;
+    db->begin();
+    t.restart();
+    MarcImport import(*db, sink, bookMarcProfile());
+    if (!import.prepare(values, DuplicateChoice::Copy))
+        throw std::runtime_error(QString(s("导入准备失败：") + sink.last).toStdString());
+    QList<MarcImportOutcome> outcomes;
+    for (qsizetype i = 0; i < values.size(); i += 1000)
+        if (!import.importSlice(i, 1000, outcomes))
+            throw std::runtime_error(QString(s("导入失败：") + sink.last).toStdString());
+    const double importSeconds = double(t.nsecsElapsed()) / 1e9;
+    db->rollback();
+    const auto imported = std::count_if(outcomes.begin(), outcomes.end(),
+                                        [](const MarcImportOutcome &x) { return x.status == MarcImportOutcome::Imported; });
+    if (imported != records)
+        throw std::runtime_error("MARC 导入条数不符");
+    out << QStringLiteral("| %1 | 导入Marc（%2条，编号与索书号） | %3 s | %4 条/秒 |")
+               .arg(label)
+               .arg(records)
+               .arg(importSeconds, 0, 'f', 2)
+               .arg(qint64(records / importSeconds))
+        << Qt::endl;
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -250,7 +310,8 @@ int main(int argc, char **argv)
     const QCommandLineOption labelOpt(s("label"), s("结果行的标签"), s("text"), s("-"));
     const QCommandLineOption todayOpt(s("today"), s("生成数据时的“今天”"), s("date"), s("2024-06-28"));
     const QCommandLineOption runsOpt(s("runs"), s("每项最多运行次数"), s("n"), s("200"));
-    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt});
+    const QCommandLineOption marcOpt(s("marc"), s("只测Marc读取与导入：生成n条记录的GBK文件"), s("n"));
+    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt});
     p.process(app);
 
     Options o;
@@ -268,6 +329,8 @@ int main(int argc, char **argv)
     o.params.user = env.value(s("QANDOR_TEST_PGUSER"));
     o.params.database = p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat");
     try {
+        if (p.isSet(marcOpt))
+            return marcBench(o, p.value(labelOpt), std::max(1, p.value(marcOpt).toInt()));
         return run(o, p.value(labelOpt));
     } catch (const DbError &e) {
         QTextStream(stderr) << e.details() << Qt::endl;
