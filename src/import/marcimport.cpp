@@ -171,11 +171,9 @@ bool MarcImport::prepare(const QList<QStringList> &rows, DuplicateChoice choice)
     try {
         startNumbering();
         findDuplicates();
-        const QStringList columns = m_kind == NumberKind::Book ? bookInsertColumns() : magazineInsertColumns();
-        m_insert = m_db.prepare(QStringLiteral("insert into ") + numberTable(m_kind) + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-                                    + QStringLiteral(") values (") + QStringLiteral("?,").repeated(columns.size()).chopped(1)
-                                    + QStringLiteral(") on conflict do nothing"),
-                                "MarcImport::insert");
+        m_insertColumns = m_kind == NumberKind::Book ? bookInsertColumns() : magazineInsertColumns();
+        m_inserts.clear();
+        insertStatement(1);
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return false;
@@ -233,18 +231,18 @@ void MarcImport::callNumber(const QString &cls, const QString &title, const QStr
     m_callNumbers.insert(key, {serial, call});
 }
 
-MarcImportOutcome MarcImport::writeRow(const QStringList &v, bool duplicate)
+std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool duplicate, QVariantList &binds)
 {
     if (duplicate && !m_copyDuplicates)
-        return {MarcImportOutcome::Skipped, {}, QStringLiteral("馆藏中已有相同") + m_profile.columns.at(m_profile.standardNumberColumn)
-                                                    + QStringLiteral("和名称的记录，已跳过")};
+        return MarcImportOutcome{MarcImportOutcome::Skipped, {},
+                                 QStringLiteral("馆藏中已有相同") + m_profile.columns.at(m_profile.standardNumberColumn)
+                                     + QStringLiteral("和名称的记录，已跳过")};
     if (v.value(m_profile.titleColumn).isEmpty())
-        return {MarcImportOutcome::Failed, {}, QStringLiteral("缺少题名（200字段$a子字段）")};
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, QStringLiteral("缺少题名（200字段$a子字段）")};
     if (const QString tooLong = checkWidths(v); !tooLong.isEmpty())
-        return {MarcImportOutcome::Failed, {}, tooLong};
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, tooLong};
 
     const Money price = priceOf(v.value(m_profile.priceColumn));
-    QVariantList binds;
     if (m_kind == NumberKind::Book) {
         // 图书名称, 标准ISBN, 分类号, 分类名, 作者信息, 定价, 出版社, 出版地, 出版年, 页码, 开本, 语种, 配送物品, 内容简介
         const QString isbn = v.value(1), cls = v.value(2), title = v.value(0);
@@ -264,15 +262,61 @@ MarcImportOutcome MarcImport::writeRow(const QStringList &v, bool duplicate)
                  QVariant::fromValue(price), v.value(7), v.value(8), published.isValid() ? QVariant(published) : QVariant(),
                  v.value(10), v.value(11), v.value(12), m_today};
     }
-    // A number another desk took meanwhile is stepped over, not a failure.
-    for (int attempt = 0; attempt < 100000; ++attempt) {
-        const QString number = padded(m_next++);
-        binds[0] = number;
-        m_db.execPrepared(*m_insert, binds, "MarcImport::insert");
-        if (m_insert->numRowsAffected() > 0)
-            return {MarcImportOutcome::Imported, number, {}};
+    return std::nullopt;
+}
+
+QSqlQuery &MarcImport::insertStatement(int rowCount)
+{
+    auto it = m_inserts.find(rowCount);
+    if (it == m_inserts.end()) {
+        const QString row = QLatin1Char('(') + QStringLiteral("?,").repeated(m_insertColumns.size()).chopped(1) + QLatin1Char(')');
+        QString rows = row;
+        for (int i = 1; i < rowCount; ++i)
+            rows += QLatin1Char(',') + row;
+        // A number another desk took meanwhile is not inserted and not
+        // returned: that row is written again with the next number.
+        it = m_inserts.insert(rowCount, m_db.prepare(QStringLiteral("insert into ") + numberTable(m_kind) + QStringLiteral(" (")
+                                                         + m_insertColumns.join(QLatin1Char(',')) + QStringLiteral(") values ") + rows
+                                                         + QStringLiteral(" on conflict do nothing returning ") + numberColumn(m_kind),
+                                                     "MarcImport::insert"));
     }
-    return {MarcImportOutcome::Failed, {}, QStringLiteral("找不到可用的编号")};
+    return *it;
+}
+
+void MarcImport::insertRows(QList<Pending> &rows, QList<MarcImportOutcome> &outcomes)
+{
+    constexpr qsizetype RowsPerStatement = 100;
+    for (int attempt = 0; !rows.isEmpty(); ++attempt) {
+        if (attempt > 1000) {
+            for (const Pending &p : rows)
+                outcomes[p.outcome] = {MarcImportOutcome::Failed, {}, QStringLiteral("找不到可用的编号")};
+            return;
+        }
+        QList<Pending> again;
+        for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
+            const qsizetype n = std::min(RowsPerStatement, rows.size() - from);
+            QVariantList binds;
+            binds.reserve(n * m_insertColumns.size());
+            for (qsizetype i = from; i < from + n; ++i) {
+                rows[i].binds[0] = padded(m_next++);
+                binds += rows[i].binds;
+            }
+            QSqlQuery &q = insertStatement(int(n));
+            m_db.execPrepared(q, binds, "MarcImport::insert");
+            QSet<QString> written;
+            while (q.next())
+                written.insert(q.value(0).toString());
+            q.finish();
+            for (qsizetype i = from; i < from + n; ++i) {
+                const QString number = rows[i].binds[0].toString();
+                if (written.contains(number))
+                    outcomes[rows[i].outcome] = {MarcImportOutcome::Imported, number, {}};
+                else
+                    again.append(rows[i]);
+            }
+        }
+        rows = again;
+    }
 }
 
 bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportOutcome> &outcomes)
@@ -284,8 +328,17 @@ bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportO
         Transaction tx(m_db);
         // Other desks may have added copies since the last slice.
         m_classSerial.clear();
-        for (qsizetype i = first; i < end; ++i)
-            outcomes.append(writeRow(m_rows.at(i), m_duplicates.contains(i)));
+        QList<Pending> pending;
+        for (qsizetype i = first; i < end; ++i) {
+            QVariantList binds;
+            if (auto done = buildRow(m_rows.at(i), m_duplicates.contains(i), binds)) {
+                outcomes.append(*done);
+                continue;
+            }
+            pending.append(Pending{outcomes.size(), binds});
+            outcomes.append(MarcImportOutcome());
+        }
+        insertRows(pending, outcomes);
         tx.commit();
         return true;
     } catch (const DbError &e) {

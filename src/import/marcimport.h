@@ -58,7 +58,17 @@ public:
 private:
     bool startNumbering();
     void findDuplicates();
-    MarcImportOutcome writeRow(const QStringList &values, bool duplicate);
+    // The values of one row's insert (its number left blank), or the
+    // outcome when the row is skipped or fails its checks.
+    std::optional<MarcImportOutcome> buildRow(const QStringList &values, bool duplicate, QVariantList &binds);
+    struct Pending {
+        qsizetype outcome; // index into the outcomes
+        QVariantList binds;
+    };
+    // Inserts the rows, many to a statement; a row whose number was taken
+    // meanwhile is written again with the next free number.
+    void insertRows(QList<Pending> &rows, QList<MarcImportOutcome> &outcomes);
+    QSqlQuery &insertStatement(int rowCount);
     QString checkWidths(const QStringList &values) const;
     void callNumber(const QString &cls, const QString &title, const QString &isbn, bool duplicate, int &serial, QString &call);
     QString padded(qlonglong n) const;
@@ -76,7 +86,8 @@ private:
     QHash<QString, int> m_columnWidth;
     QHash<QString, int> m_classSerial;                       // highest serial per class, read per slice
     QHash<QString, std::pair<int, QString>> m_callNumbers; // class+title+ISBN of this run
-    std::optional<QSqlQuery> m_insert;
+    QStringList m_insertColumns;
+    QHash<int, QSqlQuery> m_inserts; // by rows per statement, prepared once per run
 };
 
 } // namespace qandor

@@ -322,7 +322,10 @@ bool MarcImportScreen::eventFilter(QObject *watched, QEvent *event)
 void MarcImportScreen::addError(int record, qint64 offset, const QString &reason, const QStringList &values)
 {
     QList<QStandardItem *> items;
-    const QStringList texts = QStringList{QString::number(record), QString::number(offset), reason} + values;
+    QStringList texts = QStringList{QString::number(record), QString::number(offset), reason} + values;
+    // Every column red, also where the record gave no value.
+    while (texts.size() < m_errors->columnCount())
+        texts << QString();
     for (const QString &t : texts) {
         auto *item = new QStandardItem(t);
         item->setBackground(QColor(Qt::red));

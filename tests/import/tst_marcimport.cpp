@@ -221,8 +221,9 @@ void TestMarcImport::numberTakenByAnotherDeskIsSteppedOver()
     other->exec(s("insert into 图书资料 (图书编号,图书名称) values ('00001','别的工作站')"));
     const QList<MarcImportOutcome> out = importAll(import, rows);
     QCOMPARE(out[0].status, MarcImportOutcome::Imported);
-    QCOMPARE(out[0].number, s("00002"));
-    QCOMPARE(out[1].number, s("00003"));
+    QCOMPARE(out[1].status, MarcImportOutcome::Imported);
+    QCOMPARE((QSet<QString>{out[0].number, out[1].number}), (QSet<QString>{s("00002"), s("00003")}));
+    QCOMPARE(db.scalar(s("select 图书名称 from 图书资料 where 图书编号='00001'")).toString(), s("别的工作站"));
     QCOMPARE(count(db, "图书资料"), 3);
 }
 
