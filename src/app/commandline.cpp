@@ -78,15 +78,15 @@ const char *const ImportUsage =
     "用法：qandor import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]\n"
     "把ISO 2709格式的Marc数据文件导入图书资料（marc-books）或期刊资料（marc-magazines），规则与“导入图书Marc数据”、"
     "“导入期刊Marc数据”窗口相同。\n"
-    "选项：\n"
     "excel-books、excel-magazines、excel-readers 把 .xls、.xlsx 或 .csv 文件的第一张（当前）工作表按列的先后对应导入"
     "图书资料、期刊资料或读者资料，规则与“导入…Excel数据”窗口相同。\n"
+    "选项：\n"
     "  --title-row N --data-row N  （Excel）标题行与第一个数据行，缺省1和2\n"
     "  --encoding=auto|gbk|utf8   （Marc）文件字符集，缺省auto（文件是有效的UTF-8时按UTF-8，否则按GBK）\n"
     "  --duplicates=skip|copy     馆藏中已有相同标准号和名称的记录：跳过（缺省）或作为复本导入\n"
-    "  --operator 用户名 --password 密码   以该操作员身份导入（检查其“图书Marc数据导入”或“期刊Marc数据导入”权限）；"
+    "  --operator 用户名 --password 密码   以该操作员身份导入（检查其相应的导入权限，如“图书Marc数据导入”“读者Excel数据导入”）；"
     "不给时以系统内置用户身份导入\n"
-    "结束时输出一行汇总（读取、导入、跳过、失败）；未导入的记录及原因写入“文件名.errors.txt”。\n"
+    "结束时输出一行汇总（读取、导入、跳过、失败）；未导入的记录（行）及原因写入“文件名.errors.txt”。\n"
     "文件无法读取、数据库无法打开或写入、或没有导入任何记录时返回非零值。\n";
 
 // The spreadsheet half of "qandor import": every data row, slices of 1,000
