@@ -28,6 +28,7 @@ private slots:
     void importsAndSummarises();
     void exitStatus_data();
     void exitStatus();
+    void spreadsheetRowsAndFailures();
 
 private:
     int run(const QStringList &args);
@@ -114,6 +115,25 @@ void TestImportCommand::exitStatus()
     QCOMPARE(run(args), code);
     const QString all = m_out + m_err;
     QVERIFY2(all.contains(says), qPrintable(all));
+}
+
+void TestImportCommand::spreadsheetRowsAndFailures()
+{
+    const QString csv = m_home->filePath(s("books.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toGbk(s("馆藏\r\n图书编号,图书名称,标准ISBN\r\nX1,围城,7-02-000001-7\r\nX2,,\r\n")));
+    f.close();
+    QCOMPARE(run({s("excel-books"), csv, s("--title-row"), s("2"), s("--data-row=3")}), 0);
+    QVERIFY2(m_out.startsWith(s("读取2行，导入1行，失败1行")), qPrintable(m_out));
+    QFile report(csv + s(".errors.txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(report.readAll()).contains(s("4\t[图书名称]不能为空")));
+    QString error;
+    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    QCOMPARE(db->scalar(s("select ISBN from 图书资料 where 图书编号='X1'")).toString(), s("9787020000012"));
+    // The rows no longer fit a title row that follows the data.
+    QCOMPARE(run({s("excel-books"), csv, s("--title-row=3"), s("--data-row=2")}), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)
