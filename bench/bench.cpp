@@ -14,6 +14,12 @@
 #include "circulation/renewdesk.h"
 #include "circulation/returndesk.h"
 #include "circulation/overduelist.h"
+#include "gen/marcgen.h"
+#include "import/marcfile.h"
+#include "import/marcimport.h"
+#include "import/sheetimport.h"
+
+#include <xlsxwriter.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -281,6 +287,126 @@ int run(const Options &o, const QString &label)
 
 } // namespace
 
+// MARC import: a generated GBK file of `records` book records read and
+// decoded to rows, then imported (numbers and call numbers included) inside
+// a transaction that is rolled back. Prints records per second.
+int marcBench(const Options &o, const QString &label, int records)
+{
+    QTextStream out(stdout);
+    const QByteArray bytes = gen::generateMarcFile(records, 7);
+    QList<MarcRow> rows;
+    QList<MarcProblem> problems;
+    QElapsedTimer t;
+    t.start();
+    MarcFile file(bookMarcProfile());
+    file.setBytes(bytes, MarcEncoding::Auto);
+    file.readAll(rows, problems);
+    const double readSeconds = double(t.nsecsElapsed()) / 1e9;
+    if (rows.size() != records || !problems.isEmpty() || file.encoding() != MarcEncoding::Gbk)
+        throw std::runtime_error("MARC 文件读取结果不符");
+    out << QStringLiteral("| %1 | 读取Marc（GBK，%2条，%3 MB） | %4 s | %5 条/秒 |")
+               .arg(label)
+               .arg(records)
+               .arg(double(bytes.size()) / 1e6, 0, 'f', 1)
+               .arg(readSeconds, 0, 'f', 2)
+               .arg(qint64(records / readSeconds))
+        << Qt::endl;
+
+    auto db = open(o);
+    if (Schema::isEmpty(*db))
+        Schema::createDelivered(*db);
+    QList<QStringList> values;
+    values.reserve(rows.size());
+    for (const MarcRow &r : rows)
+        values << r.values;
+    BenchSink sink;
+    db->begin();
+    t.restart();
+    MarcImport import(*db, sink, bookMarcProfile());
+    if (!import.prepare(values, DuplicateChoice::Copy))
+        throw std::runtime_error(QString(s("导入准备失败：") + sink.last).toStdString());
+    QList<MarcImportOutcome> outcomes;
+    for (qsizetype i = 0; i < values.size(); i += 1000)
+        if (!import.importSlice(i, 1000, outcomes))
+            throw std::runtime_error(QString(s("导入失败：") + sink.last).toStdString());
+    const double importSeconds = double(t.nsecsElapsed()) / 1e9;
+    db->rollback();
+    const auto imported = std::count_if(outcomes.begin(), outcomes.end(),
+                                        [](const MarcImportOutcome &x) { return x.status == MarcImportOutcome::Imported; });
+    if (imported != records)
+        throw std::runtime_error("MARC 导入条数不符");
+    out << QStringLiteral("| %1 | 导入Marc（%2条，编号与索书号） | %3 s | %4 条/秒 |")
+               .arg(label)
+               .arg(records)
+               .arg(importSeconds, 0, 'f', 2)
+               .arg(qint64(records / importSeconds))
+        << Qt::endl;
+    return 0;
+}
+
+// Spreadsheet import: a generated .xlsx of `rows` book rows (number, title,
+// ISBN, class, subject, serial, call number, author, price, publisher)
+// read and imported inside a transaction that is rolled back.
+int sheetBench(const Options &o, const QString &label, int rows)
+{
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("books.xlsx"));
+    {
+        lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        const char *titles[] = {"图书编号", "图书名称", "标准ISBN", "分类号", "分类名", "种次号", "索书号", "作者信息", "定价", "出版社"};
+        for (int c = 0; c < 10; ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray number = QByteArray::number(r).rightJustified(7, '0');
+            const QByteArray title = QString(s("书名") + QString::number(r % 5000)).toUtf8();
+            worksheet_write_string(ws, lxw_row_t(r), 0, number.constData(), nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 1, title.constData(), nullptr);
+            worksheet_write_number(ws, lxw_row_t(r), 2, 9787000000000.0 + r, nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 3, "I247.5", nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 4, "长篇小说", nullptr);
+            worksheet_write_number(ws, lxw_row_t(r), 5, r % 5000, nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 6, "I247.5/1", nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 7, "王某著", nullptr);
+            worksheet_write_number(ws, lxw_row_t(r), 8, 25.5, nullptr);
+            worksheet_write_string(ws, lxw_row_t(r), 9, "人民文学出版社", nullptr);
+        }
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            throw std::runtime_error("无法生成xlsx文件");
+    }
+    auto db = open(o);
+    if (Schema::isEmpty(*db))
+        Schema::createDelivered(*db);
+    BenchSink sink;
+    QElapsedTimer t;
+    t.start();
+    SheetData sheet;
+    QString error;
+    if (!readSpreadsheet(path, sheet, &error))
+        throw std::runtime_error(error.toStdString());
+    const double readSeconds = double(t.nsecsElapsed()) / 1e9;
+    db->begin();
+    t.restart();
+    SheetImport import(*db, sink, sheetTarget(SheetTarget::Books));
+    if (!import.setSheet(sheet, 1, 2))
+        throw std::runtime_error(QString(s("表格不符：") + sink.last).toStdString());
+    QList<SheetRowOutcome> outcomes;
+    for (int i = 0; i < import.rowCount(); i += 1000)
+        if (!import.importSlice(i, 1000, outcomes))
+            throw std::runtime_error(QString(s("导入失败：") + sink.last).toStdString());
+    const double importSeconds = double(t.nsecsElapsed()) / 1e9;
+    db->rollback();
+    const auto imported = std::count_if(outcomes.begin(), outcomes.end(), [](const SheetRowOutcome &x) { return x.imported; });
+    if (imported != rows)
+        throw std::runtime_error("xlsx 导入行数不符");
+    out << QStringLiteral("| %1 | 读取xlsx（%2行） | %3 s | %4 行/秒 |").arg(label).arg(rows).arg(readSeconds, 0, 'f', 2).arg(qint64(rows / readSeconds))
+        << Qt::endl;
+    out << QStringLiteral("| %1 | 导入xlsx（%2行） | %3 s | %4 行/秒 |").arg(label).arg(rows).arg(importSeconds, 0, 'f', 2).arg(qint64(rows / importSeconds))
+        << Qt::endl;
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -293,7 +419,9 @@ int main(int argc, char **argv)
     const QCommandLineOption labelOpt(s("label"), s("结果行的标签"), s("text"), s("-"));
     const QCommandLineOption todayOpt(s("today"), s("生成数据时的“今天”"), s("date"), s("2024-06-28"));
     const QCommandLineOption runsOpt(s("runs"), s("每项最多运行次数"), s("n"), s("200"));
-    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt});
+    const QCommandLineOption marcOpt(s("marc"), s("只测Marc读取与导入：生成n条记录的GBK文件"), s("n"));
+    const QCommandLineOption xlsxOpt(s("xlsx"), s("只测Excel读取与导入：生成n行图书的xlsx文件"), s("n"));
+    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt});
     p.process(app);
 
     Options o;
@@ -311,6 +439,10 @@ int main(int argc, char **argv)
     o.params.user = env.value(s("QANDOR_TEST_PGUSER"));
     o.params.database = p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat");
     try {
+        if (p.isSet(xlsxOpt))
+            return sheetBench(o, p.value(labelOpt), std::max(1, p.value(xlsxOpt).toInt()));
+        if (p.isSet(marcOpt))
+            return marcBench(o, p.value(labelOpt), std::max(1, p.value(marcOpt).toInt()));
         return run(o, p.value(labelOpt));
     } catch (const DbError &e) {
         QTextStream(stderr) << e.details() << Qt::endl;

@@ -2,11 +2,16 @@
 #include "app/hub.h"
 #include "app/maintenancecommands.h"
 #include "data/databasebackup.h"
+#include "data/passwordhash.h"
 #include "data/schema.h"
+#include "app/operatorrights.h"
+#include "import/marcbatch.h"
+#include "import/sheetimport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -24,6 +29,7 @@ const QList<Command> &commands()
 {
     static const QList<Command> list{
         {"backup", "backup [文件名]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
+        {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
     };
     return list;
 }
@@ -46,7 +52,117 @@ QString sizeText(qint64 bytes)
     return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes) + QStringLiteral("（%1 字节）").arg(bytes);
 }
 
+// Messages of a command go to the terminal; questions are answered no
+// (a command asks nothing it was not told beforehand).
+class StreamSink final : public MessageSink {
+public:
+    explicit StreamSink(QTextStream &err) : m_err(err) {}
+    void show(const QString &text, MessageKind) override { m_err << text << '\n'; }
+    bool ask(const QString &text, QuestionKind) override
+    {
+        m_err << text << QStringLiteral("（按“否”处理）\n");
+        return false;
+    }
+    void showError(const QString &text, const QString &details) override
+    {
+        m_err << text << '\n';
+        if (!details.trimmed().isEmpty())
+            m_err << details.trimmed() << '\n';
+    }
+
+private:
+    QTextStream &m_err;
+};
+
+const char *const ImportUsage =
+    "用法：qandor import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]\n"
+    "把ISO 2709格式的Marc数据文件导入图书资料（marc-books）或期刊资料（marc-magazines），规则与“导入图书Marc数据”、"
+    "“导入期刊Marc数据”窗口相同。\n"
+    "excel-books、excel-magazines、excel-readers 把 .xls、.xlsx 或 .csv 文件的第一张（当前）工作表按列的先后对应导入"
+    "图书资料、期刊资料或读者资料，规则与“导入…Excel数据”窗口相同。\n"
+    "选项：\n"
+    "  --title-row N --data-row N  （Excel）标题行与第一个数据行，缺省1和2\n"
+    "  --encoding=auto|gbk|utf8   （Marc）文件字符集，缺省auto（文件是有效的UTF-8时按UTF-8，否则按GBK）\n"
+    "  --duplicates=skip|copy     馆藏中已有相同标准号和名称的记录：跳过（缺省）或作为复本导入\n"
+    "  --operator 用户名 --password 密码   以该操作员身份导入（检查其相应的导入权限，如“图书Marc数据导入”“读者Excel数据导入”）；"
+    "不给时以系统内置用户身份导入\n"
+    "结束时输出一行汇总（读取、导入、跳过、失败）；未导入的记录（行）及原因写入“文件名.errors.txt”。\n"
+    "文件无法读取、数据库无法打开或写入、或没有导入任何记录时返回非零值。\n";
+
+// The spreadsheet half of "qandor import": every data row, slices of 1,000
+// in a transaction each; the rows not imported with their reasons beside
+// the file.
+int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, const QString &path, int titleRow, int dataRow,
+                QTextStream &out, QTextStream &err)
+{
+    SheetData data;
+    QString error;
+    if (!readSpreadsheet(path, data, &error)) {
+        err << error << '\n';
+        return 1;
+    }
+    SheetImport import(db, sink, target);
+    if (!import.setSheet(data, titleRow, dataRow))
+        return 1;
+    QList<SheetRowOutcome> outcomes;
+    bool ok = true;
+    for (int i = 0; i < import.rowCount() && ok; i += 1000)
+        ok = import.importSlice(i, 1000, outcomes);
+    int imported = 0;
+    QByteArray report = QStringLiteral("行号\t原因\t").toUtf8() + import.titles().join(QLatin1Char('\t')).toUtf8() + '\n';
+    for (const SheetRowOutcome &o : outcomes) {
+        if (o.imported) {
+            ++imported;
+            continue;
+        }
+        report += QByteArray::number(o.row) + '\t' + o.reason.toUtf8() + '\t' + o.cells.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    const int failed = import.rowCount() - imported;
+    out << QStringLiteral("读取%1行，导入%2行，失败%3行\n").arg(import.rowCount()).arg(imported).arg(failed);
+    const QString reportFile = path + QStringLiteral(".errors.txt");
+    if (failed > 0) {
+        QFile f(reportFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(report) == report.size())
+            out << QStringLiteral("未导入的行及原因：") << QDir::toNativeSeparators(reportFile) << '\n';
+    } else {
+        QFile::remove(reportFile);
+    }
+    return ok && imported > 0 ? 0 : 1;
+}
+
 } // namespace
+
+std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err)
+{
+    IniFile ini(appPath + QStringLiteral("database/set.ini"));
+    if (!ini.iniFileExists()) {
+        err << QStringLiteral("找不到配置文件：") << QDir::toNativeSeparators(appPath + QStringLiteral("database/set.ini")) << '\n';
+        return nullptr;
+    }
+    if (ini.readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"))) {
+        err << QStringLiteral("系统尚未配置数据库（ISFIRSTRUN=1），请先运行程序完成数据库配置。\n");
+        return nullptr;
+    }
+    // Only an existing database: a wrong path must not yield an empty
+    // database and a "successful" backup of it, or an import into it.
+    std::unique_ptr<Database> db;
+    QString why;
+    if (Hub::selectsFile(ini.readString(QStringLiteral("DF"), QStringLiteral("DATAOBJECT")))) {
+        const QString file = appPath + QStringLiteral("database/db.dat");
+        if (!QFileInfo(file).isFile()) {
+            err << QStringLiteral("找不到数据库文件：") << QDir::toNativeSeparators(file) << '\n';
+            return nullptr;
+        }
+        db = Database::openFile(file, &why);
+    } else {
+        db = Database::openServer(Hub::serverParamsFromIni(ini), &why);
+    }
+    if (!db) {
+        err << QStringLiteral("数据库连接失败：") << why << '\n';
+        return nullptr;
+    }
+    return db;
+}
 
 bool isCommandLine(const char *firstArgument)
 {
@@ -87,33 +203,9 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
         err << QStringLiteral("参数过多。用法：qandor backup [文件名]\n");
         return 2;
     }
-    IniFile ini(appPath + QStringLiteral("database/set.ini"));
-    if (!ini.iniFileExists()) {
-        err << QStringLiteral("找不到配置文件：") << QDir::toNativeSeparators(appPath + QStringLiteral("database/set.ini")) << '\n';
+    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err);
+    if (!db)
         return 1;
-    }
-    if (ini.readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"))) {
-        err << QStringLiteral("系统尚未配置数据库（ISFIRSTRUN=1），请先运行程序完成数据库配置。\n");
-        return 1;
-    }
-    // Only an existing database: a wrong path must not yield an empty
-    // database and a "successful" backup of it.
-    std::unique_ptr<Database> db;
-    QString why;
-    if (Hub::selectsFile(ini.readString(QStringLiteral("DF"), QStringLiteral("DATAOBJECT")))) {
-        const QString file = appPath + QStringLiteral("database/db.dat");
-        if (!QFileInfo(file).isFile()) {
-            err << QStringLiteral("找不到数据库文件：") << QDir::toNativeSeparators(file) << '\n';
-            return 1;
-        }
-        db = Database::openFile(file, &why);
-    } else {
-        db = Database::openServer(Hub::serverParamsFromIni(ini), &why);
-    }
-    if (!db) {
-        err << QStringLiteral("数据库连接失败：") << why << '\n';
-        return 1;
-    }
     try {
         if (Schema::isEmpty(*db)) {
             err << QStringLiteral("数据库中没有本系统的数据，未备份。\n");
@@ -123,6 +215,7 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
         err << e.userMessage() << '\n';
         return 1;
     }
+    IniFile ini(appPath + QStringLiteral("database/set.ini"));
 
     const QString ext = db->isServer() ? QStringLiteral("SQLBAK") : QStringLiteral("BAK");
     QString target;
@@ -150,6 +243,151 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
         << QStringLiteral("大小：") << sizeText(o.size) << '\n'
         << QStringLiteral("检查：") << o.summary << '\n';
     return 0;
+}
+
+int importCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty() || isHelp(args.first())) {
+        (args.isEmpty() ? err : out) << QString::fromUtf8(ImportUsage);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString kind = args.first();
+    const MarcProfile *profile = nullptr;
+    const SheetTarget *sheet = nullptr;
+    QString right;
+    if (kind == QLatin1String("marc-books")) {
+        profile = &bookMarcProfile();
+        right = QStringLiteral("Marc数据导入");
+    } else if (kind == QLatin1String("marc-magazines")) {
+        profile = &magazineMarcProfile();
+        right = QStringLiteral("期刊Marc数据导入");
+    } else if (kind == QLatin1String("excel-books")) {
+        sheet = &sheetTarget(SheetTarget::Books);
+        right = QStringLiteral("Excel图书数据导入");
+    } else if (kind == QLatin1String("excel-magazines")) {
+        sheet = &sheetTarget(SheetTarget::Magazines);
+        right = QStringLiteral("Excel期刊数据导入");
+    } else if (kind == QLatin1String("excel-readers")) {
+        sheet = &sheetTarget(SheetTarget::Readers);
+        right = QStringLiteral("Excel读者数据导入");
+    } else {
+        err << QStringLiteral("未知的导入类型：") << kind << '\n' << QString::fromUtf8(ImportUsage);
+        return 2;
+    }
+
+    QString file, operatorName, password;
+    bool hasPassword = false;
+    int titleRow = 1, dataRow = 2;
+    MarcBatchOptions options;
+    const QStringList rest = args.mid(1);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        QString a = rest.at(i), value;
+        const bool option = a.startsWith(QLatin1String("--"));
+        if (option) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                value = a.mid(eq + 1);
+                a = a.left(eq);
+            } else if (i + 1 < rest.size()) {
+                value = rest.at(++i);
+            } else {
+                err << QStringLiteral("选项缺少取值：") << a << '\n';
+                return 2;
+            }
+        }
+        if (!option) {
+            if (!file.isEmpty()) {
+                err << QStringLiteral("只能给一个文件名。\n") << QString::fromUtf8(ImportUsage);
+                return 2;
+            }
+            file = a;
+        } else if (a == QLatin1String("--encoding")) {
+            const auto e = marcEncodingFromName(value);
+            if (!e) {
+                err << QStringLiteral("未知的字符集：") << value << '\n';
+                return 2;
+            }
+            options.encoding = *e;
+        } else if (a == QLatin1String("--duplicates")) {
+            if (value != QLatin1String("skip") && value != QLatin1String("copy")) {
+                err << QStringLiteral("--duplicates 只能是 skip 或 copy\n");
+                return 2;
+            }
+            options.duplicates = value == QLatin1String("copy") ? DuplicateChoice::Copy : DuplicateChoice::Skip;
+        } else if (a == QLatin1String("--title-row") || a == QLatin1String("--data-row")) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 1) {
+                err << a << QStringLiteral(" 须为正整数\n");
+                return 2;
+            }
+            (a == QLatin1String("--title-row") ? titleRow : dataRow) = n;
+        } else if (a == QLatin1String("--operator")) {
+            operatorName = value;
+        } else if (a == QLatin1String("--password")) {
+            password = value;
+            hasPassword = true;
+        } else {
+            err << QStringLiteral("未知的选项：") << a << '\n' << QString::fromUtf8(ImportUsage);
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        err << QStringLiteral("缺少文件名。\n") << QString::fromUtf8(ImportUsage);
+        return 2;
+    }
+    if (!operatorName.isEmpty() && !hasPassword) {
+        err << QStringLiteral("给出 --operator 时须同时给出 --password。\n");
+        return 2;
+    }
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        err << QStringLiteral("无法读取文件：") << QDir::toNativeSeparators(file) << '\n';
+        return 1;
+    }
+
+    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err);
+    if (!db)
+        return 1;
+    try {
+        if (Schema::isEmpty(*db)) {
+            err << QStringLiteral("数据库中没有本系统的数据，未导入。\n");
+            return 1;
+        }
+        if (!operatorName.isEmpty()) {
+            const QVariant stored = db->scalar(QStringLiteral("select 密码 from 用户管理 where 用户名=?"), {operatorName}, "importCommand");
+            if (!stored.isValid() || !PasswordHash::verify(password, stored.toString())) {
+                err << QStringLiteral("用户名或密码不正确，未导入。\n");
+                return 1;
+            }
+            if (!OperatorRights::load(*db, operatorName).has(right)) {
+                err << QStringLiteral("操作员“") << operatorName << QStringLiteral("”没有“") << right << QStringLiteral("”权限，未导入。\n");
+                return 1;
+            }
+        }
+    } catch (const DbError &e) {
+        err << e.userMessage() << '\n';
+        return 1;
+    }
+
+    StreamSink sink(err);
+    if (sheet)
+        return importSheet(*db, sink, *sheet, info.absoluteFilePath(), titleRow, dataRow, out, err);
+    const MarcBatchSummary s = runMarcBatch(*db, sink, *profile, info.absoluteFilePath(), options);
+    if (!s.fileRead) {
+        err << s.error << '\n';
+        return 1;
+    }
+    out << QStringLiteral("读取%1条（文件共%2条记录，字符集%3），导入%4条，跳过%5条，失败%6条\n")
+               .arg(s.read)
+               .arg(s.records)
+               .arg(marcEncodingName(s.encoding))
+               .arg(s.imported)
+               .arg(s.skipped)
+               .arg(s.failed);
+    if (!s.failureFile.isEmpty())
+        out << QStringLiteral("未导入的记录及原因：") << QDir::toNativeSeparators(s.failureFile) << '\n';
+    return s.databaseOk && s.imported > 0 ? 0 : 1;
 }
 
 } // namespace qandor

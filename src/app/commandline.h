@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <memory>
 
 namespace qandor {
 
@@ -17,5 +18,15 @@ int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err);
 // backup folder, time-stamped when that name is taken; an existing file is
 // never replaced. Exit code 0 only when the backup was written and checked.
 int backupCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+
+// "qandor import marc-books|marc-magazines FILE [options]": the MARC import
+// of the screens, for files that arrive every night. Exit code 0 only when
+// records were imported and the database took every slice.
+int importCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+
+class Database;
+// The database set.ini names, only when it exists; nullptr with the reason
+// written to `err` otherwise.
+std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err);
 
 } // namespace qandor

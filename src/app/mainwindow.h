@@ -161,6 +161,12 @@ private:
     void restoreData();
     void compactData();
     void openClearData();
+    // mainwindowimport.cpp
+    void openMarcBooks();
+    void openMarcMagazines();
+    void openExcelBooks();
+    void openExcelMagazines();
+    void openExcelReaders();
     void initialiseData();
     // Ends this run without the exit question or the exit backup and starts
     // the program again: the data was replaced underneath it.

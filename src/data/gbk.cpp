@@ -7,19 +7,15 @@ namespace qandor {
 
 namespace {
 
-QByteArray convert(const char *to, const char *from, const QByteArray &in, bool *ok)
+// Runs `in` through an open conversion into `out`; false when a byte had
+// to be skipped.
+bool run(iconv_t cd, QByteArrayView in, QByteArray &out)
 {
-    *ok = true;
-    if (in.isEmpty())
-        return {};
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        *ok = false;
-        return {};
-    }
-    QByteArray out;
-    out.resize(in.size() * 4 + 16);
-    char *inPtr = const_cast<char *>(in.constData());
+    bool ok = true;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (out.size() < in.size() * 4 + 16)
+        out.resize(in.size() * 4 + 16);
+    char *inPtr = const_cast<char *>(in.data());
     size_t inLeft = static_cast<size_t>(in.size());
     char *outPtr = out.data();
     size_t outLeft = static_cast<size_t>(out.size());
@@ -35,12 +31,27 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, bool 
             continue;
         }
         // An invalid or truncated sequence: skip one byte and mark the loss.
-        *ok = false;
+        ok = false;
         ++inPtr;
         --inLeft;
     }
-    iconv_close(cd);
     out.resize(outPtr - out.data());
+    return ok;
+}
+
+QByteArray convert(const char *to, const char *from, QByteArrayView in, bool *ok)
+{
+    *ok = true;
+    if (in.isEmpty())
+        return {};
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        *ok = false;
+        return {};
+    }
+    QByteArray out;
+    *ok = run(cd, in, out);
+    iconv_close(cd);
     return out;
 }
 
@@ -55,6 +66,39 @@ QString fromGbk(const QByteArray &bytes)
 QString fromGbk(const QByteArray &bytes, bool *ok)
 {
     return QString::fromUtf8(convert("UTF-8", "GB18030", bytes, ok));
+}
+
+QString fromGbk(QByteArrayView bytes, bool *ok)
+{
+    return QString::fromUtf8(convert("UTF-8", "GB18030", bytes, ok));
+}
+
+GbkDecoder::GbkDecoder() : m_cd(iconv_open("UTF-8", "GB18030")) {}
+
+GbkDecoder::~GbkDecoder()
+{
+    if (m_cd != reinterpret_cast<void *>(-1))
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+QString GbkDecoder::decode(QByteArrayView bytes, bool *ok)
+{
+    *ok = true;
+    // Plain ASCII (numbers, codes, most Latin records) needs no conversion.
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    if (m_cd == reinterpret_cast<void *>(-1)) {
+        *ok = false;
+        return {};
+    }
+    *ok = run(static_cast<iconv_t>(m_cd), bytes, m_buffer);
+    return QString::fromUtf8(m_buffer);
 }
 
 QByteArray toGbk(const QString &text)

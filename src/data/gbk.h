@@ -13,5 +13,24 @@ QString fromGbk(const QByteArray &bytes);
 // The same; *ok false when a byte sequence was not valid GB18030 (and was skipped).
 QString fromGbk(const QByteArray &bytes, bool *ok);
 QByteArray toGbk(const QString &text);
+// The same, telling whether every byte was a valid GBK/GB18030 sequence
+// (an invalid byte is left out of the text and *ok set false).
+QString fromGbk(QByteArrayView bytes, bool *ok);
+
+// A decoder kept open over many short texts (the values of a large file):
+// opening the conversion once per value would cost more than the value.
+class GbkDecoder {
+public:
+    GbkDecoder();
+    ~GbkDecoder();
+    GbkDecoder(const GbkDecoder &) = delete;
+    GbkDecoder &operator=(const GbkDecoder &) = delete;
+    // The text of `bytes`; *ok false when a byte was not a valid sequence.
+    QString decode(QByteArrayView bytes, bool *ok);
+
+private:
+    void *m_cd;
+    QByteArray m_buffer;
+};
 
 } // namespace qandor

@@ -1,0 +1,37 @@
+#include "app/hub.h"
+#include "app/mainwindow.h"
+#include "import/marcimportscreen.h"
+#include "import/sheetimportscreen.h"
+
+namespace qandor {
+
+namespace {
+void openMarc(Hub &hub, const MarcProfile &profile, QWidget *owner)
+{
+    Database *db = hub.db();
+    if (!db)
+        return;
+    MarcImportScreen screen(*db, hub.messages(), profile, owner);
+    screen.exec();
+}
+void openSheet(Hub &hub, SheetTarget::Kind kind, QWidget *owner)
+{
+    Database *db = hub.db();
+    if (!db)
+        return;
+    SheetImportScreen screen(*db, hub.messages(), sheetTarget(kind), owner);
+    screen.exec();
+}
+} // namespace
+
+void MainWindow::openExcelBooks() { openSheet(m_hub, SheetTarget::Books, this); }
+
+void MainWindow::openExcelMagazines() { openSheet(m_hub, SheetTarget::Magazines, this); }
+
+void MainWindow::openExcelReaders() { openSheet(m_hub, SheetTarget::Readers, this); }
+
+void MainWindow::openMarcBooks() { openMarc(m_hub, bookMarcProfile(), this); }
+
+void MainWindow::openMarcMagazines() { openMarc(m_hub, magazineMarcProfile(), this); }
+
+} // namespace qandor

@@ -1,0 +1,355 @@
+#include "import/marcimport.h"
+#include "catalogue/catalogueservices.h"
+#include "data/money.h"
+#include "data/schema.h"
+#include "data/statuswords.h"
+
+#include <QRegularExpression>
+
+namespace qandor {
+
+namespace {
+
+// The list column a table column is filled from, where the names differ.
+QString tableColumn(const QString &listColumn)
+{
+    if (listColumn == QLatin1String("标准ISSN"))
+        return QStringLiteral("标准ISBN");
+    if (listColumn == QLatin1String("出版时间"))
+        return QStringLiteral("出版日期");
+    if (listColumn == QLatin1String("附件"))
+        return QStringLiteral("配送物品");
+    return listColumn;
+}
+
+QHash<QString, int> textWidths(const QString &table)
+{
+    static const QRegularExpression width(QStringLiteral("^n?varchar\\((\\d+)\\)"), QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, int> out;
+    for (const Schema::TableDef &t : Schema::tables()) {
+        if (QString::fromUtf8(t.name) != table || !t.columns)
+            continue;
+        for (const auto &[name, type] : Schema::parseColumnSpec(QString::fromUtf8(t.columns))) {
+            const auto m = width.match(type);
+            if (m.hasMatch())
+                out.insert(name, m.captured(1).toInt());
+        }
+    }
+    return out;
+}
+
+QStringList bookInsertColumns()
+{
+    static const QStringList c = QStringLiteral("图书编号,状态,图书名称,标准ISBN,ISBN,分类号,分类名,种次号,索书号,作者信息,定价,出版社,"
+                                                "出版地,出版年,页码,开本,语种,配送物品,内容简介,批次,入库时间")
+                                     .split(QLatin1Char(','));
+    return c;
+}
+
+QStringList magazineInsertColumns()
+{
+    static const QStringList c = QStringLiteral("期刊编号,状态,期刊名称,标准ISBN,ISSN,刊期类别,分类号,分类名,主编信息,定价,出版社,出版地,"
+                                                "出版日期,开本,语种,配送物品,入库时间")
+                                     .split(QLatin1Char(','));
+    return c;
+}
+
+Money priceOf(const QString &text)
+{
+    bool isNumber = false;
+    const QString amount = marcPriceText(text, &isNumber);
+    if (!isNumber)
+        return {};
+    return Money::parse(amount).value_or(Money());
+}
+
+} // namespace
+
+MarcImport::MarcImport(Database &db, MessageSink &messages, const MarcProfile &profile)
+    : m_db(db), m_messages(messages), m_profile(profile),
+      m_kind(profile.kind == MarcProfile::Kind::Books ? NumberKind::Book : NumberKind::Magazine),
+      m_columnWidth(textWidths(numberTable(m_kind)))
+{
+}
+
+QDate MarcImport::publicationDate(const QString &text)
+{
+    static const QRegularExpression year(QStringLiteral("(?<!\\d)(\\d{4})(?!\\d)"));
+    const auto m = year.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), 1, 1);
+}
+
+QString MarcImport::padded(qlonglong n) const
+{
+    QString text = QString::number(n);
+    if (text.size() < m_width)
+        text.prepend(QString(m_width - text.size(), QLatin1Char('0')));
+    return text;
+}
+
+bool MarcImport::startNumbering()
+{
+    const NumberingSettings settings = loadNumberingSettings(m_db);
+    const NumberRule &rule = settings.rule(m_kind);
+    m_width = clampNumberLength(rule.length);
+    const QString table = numberTable(m_kind), column = numberColumn(m_kind);
+    const QString what = m_kind == NumberKind::Book ? QStringLiteral("图书") : QStringLiteral("期刊");
+    const QVariant newest = m_db.scalar(QStringLiteral("select ") + column + QStringLiteral(" from ") + table
+                                            + QStringLiteral(" order by id desc") + m_db.dialect().limit(1),
+                                        {}, "MarcImport::numbering");
+    const QString last = newest.toString().trimmed();
+    bool numeric = false;
+    const qlonglong n = last.toLongLong(&numeric);
+    if (!newest.isValid()) {
+        m_next = 1;
+    } else if (numeric && n >= 0) {
+        m_next = n + 1;
+    } else {
+        // The newest number is not a whole number: carry on after the
+        // highest one that is, so imported copies still get numbers.
+        qlonglong highest = 0;
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + column + QStringLiteral(" from ") + table, {}, "MarcImport::numbering");
+        while (q.next()) {
+            bool ok = false;
+            const qlonglong v = q.value(0).toString().trimmed().toLongLong(&ok);
+            if (ok && v > highest)
+                highest = v;
+        }
+        m_next = highest + 1;
+        m_messages.show(QStringLiteral("最新的") + what + QStringLiteral("编号[") + last
+                            + QStringLiteral("]不是数字编号，导入的") + what + QStringLiteral("将从编号[") + padded(m_next)
+                            + QStringLiteral("]起依次编号。"),
+                        MessageKind::Information);
+        return true;
+    }
+    if (!rule.autoOn)
+        m_messages.show(QStringLiteral("自动编号功能已关闭，但导入的") + what + QStringLiteral("必须有编号：将按编号规则（")
+                            + QString::number(m_width) + QStringLiteral("位）从编号[") + padded(m_next)
+                            + QStringLiteral("]起依次编号。"),
+                        MessageKind::Information);
+    return true;
+}
+
+void MarcImport::findDuplicates()
+{
+    m_duplicates.clear();
+    const QString titleCol = tableColumn(m_profile.columns.at(m_profile.titleColumn));
+    QHash<QString, QList<qsizetype>> byNumber;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QString number = m_rows.at(i).value(m_profile.standardNumberColumn);
+        if (!number.isEmpty())
+            byNumber[number].append(i);
+    }
+    const QStringList numbers = byNumber.keys();
+    constexpr qsizetype Batch = 200;
+    for (qsizetype from = 0; from < numbers.size(); from += Batch) {
+        const QStringList part = numbers.mid(from, Batch);
+        QVariantList binds;
+        for (const QString &n : part)
+            binds << n;
+        const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
+        QSqlQuery q = m_db.exec(QStringLiteral("select 标准ISBN,") + titleCol + QStringLiteral(" from ") + numberTable(m_kind)
+                                    + QStringLiteral(" where 标准ISBN in (") + marks + QLatin1Char(')'),
+                                binds, "MarcImport::duplicates");
+        while (q.next()) {
+            const QString number = q.value(0).toString().trimmed();
+            const QString title = q.value(1).toString().trimmed();
+            for (qsizetype i : byNumber.value(number))
+                if (m_rows.at(i).value(m_profile.titleColumn) == title)
+                    m_duplicates.insert(i);
+        }
+    }
+}
+
+bool MarcImport::prepare(const QList<QStringList> &rows, DuplicateChoice choice)
+{
+    m_rows = rows;
+    m_callNumbers.clear();
+    m_classSerial.clear();
+    try {
+        startNumbering();
+        findDuplicates();
+        m_insertColumns = m_kind == NumberKind::Book ? bookInsertColumns() : magazineInsertColumns();
+        m_inserts.clear();
+        insertStatement(1);
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    m_copyDuplicates = choice == DuplicateChoice::Copy;
+    if (!m_duplicates.isEmpty() && choice == DuplicateChoice::Ask) {
+        const QString what = m_kind == NumberKind::Book ? QStringLiteral("标准ISBN和图书名称") : QStringLiteral("标准ISSN和期刊名称");
+        m_copyDuplicates = m_messages.ask(QStringLiteral("选中的数据中有%1条记录在馆藏中已经存在（").arg(m_duplicates.size()) + what
+                                              + QStringLiteral("相同）。\n是否将这些记录作为复本导入？\n选择“否”则跳过这些记录。"),
+                                          QuestionKind::YesNo);
+    }
+    return true;
+}
+
+QString MarcImport::checkWidths(const QStringList &values) const
+{
+    for (qsizetype c = 0; c < m_profile.columns.size(); ++c) {
+        const QString column = tableColumn(m_profile.columns.at(c));
+        const int width = m_columnWidth.value(column);
+        if (width > 0 && values.value(c).size() > width)
+            return m_profile.columns.at(c) + QStringLiteral("超过%1个字符").arg(width);
+    }
+    return {};
+}
+
+void MarcImport::callNumber(const QString &cls, const QString &title, const QString &isbn, bool duplicate, int &serial,
+                            QString &call)
+{
+    const QString key = cls + QChar(0x1f) + title + QChar(0x1f) + isbn;
+    if (const auto it = m_callNumbers.constFind(key); it != m_callNumbers.cend()) {
+        serial = it->first;
+        call = it->second;
+        return;
+    }
+    // Only a record already in the catalogue (same ISBN and title) can
+    // share the call number of a copy there.
+    if (duplicate) {
+        QSqlQuery q = m_db.exec(QStringLiteral("select 种次号,索书号 from 图书资料 where 图书名称=? and 分类号=? and 标准ISBN=?")
+                                    + m_db.dialect().limit(1),
+                                {title, cls, isbn}, "MarcImport::callNumber");
+        if (q.next()) {
+            serial = q.value(0).toInt();
+            call = q.value(1).toString();
+            m_callNumbers.insert(key, {serial, call});
+            return;
+        }
+    }
+    auto it = m_classSerial.find(cls);
+    if (it == m_classSerial.end())
+        it = m_classSerial.insert(cls, m_db.scalar(QStringLiteral("select max(种次号) from 图书资料 where 分类号=?"), {cls},
+                                                   "MarcImport::callNumber")
+                                           .toInt());
+    serial = ++*it;
+    call = cls + QLatin1Char('/') + QString::number(serial);
+    m_callNumbers.insert(key, {serial, call});
+}
+
+std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool duplicate, QVariantList &binds)
+{
+    if (duplicate && !m_copyDuplicates)
+        return MarcImportOutcome{MarcImportOutcome::Skipped, {},
+                                 QStringLiteral("馆藏中已有相同") + m_profile.columns.at(m_profile.standardNumberColumn)
+                                     + QStringLiteral("和名称的记录，已跳过")};
+    if (v.value(m_profile.titleColumn).isEmpty())
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, QStringLiteral("缺少题名（200字段$a子字段）")};
+    if (const QString tooLong = checkWidths(v); !tooLong.isEmpty())
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, tooLong};
+
+    const Money price = priceOf(v.value(m_profile.priceColumn));
+    if (m_kind == NumberKind::Book) {
+        // 图书名称, 标准ISBN, 分类号, 分类名, 作者信息, 定价, 出版社, 出版地, 出版年, 页码, 开本, 语种, 配送物品, 内容简介
+        const QString isbn = v.value(1), cls = v.value(2), title = v.value(0);
+        int serial = 0;
+        QString call;
+        if (!cls.isEmpty())
+            callNumber(cls, title, isbn, duplicate, serial, call);
+        const QString isbn13 = isbn.isEmpty() ? QString() : isbnTo13(QString(isbn).remove(QLatin1Char(' ')));
+        binds = {QString(), Status::Copy::OnShelf, title, isbn, isbn13, cls, v.value(3), serial, call, v.value(4), QVariant::fromValue(price),
+                 v.value(6), v.value(7), v.value(8), v.value(9), v.value(10), v.value(11), v.value(12), v.value(13),
+                 m_today.toString(QStringLiteral("yyyyMM")), m_today};
+    } else {
+        // 期刊名称, 标准ISSN, 刊期类别, 分类号, 分类名, 主编信息, 定价, 出版社, 出版地, 出版时间, 开本, 语种, 附件
+        const QDate published = publicationDate(v.value(9));
+        const QString issn = QString(v.value(1)).remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        binds = {QString(), Status::Copy::OnShelf, v.value(0), v.value(1), issn, v.value(2), v.value(3), v.value(4), v.value(5),
+                 QVariant::fromValue(price), v.value(7), v.value(8), published.isValid() ? QVariant(published) : QVariant(),
+                 v.value(10), v.value(11), v.value(12), m_today};
+    }
+    return std::nullopt;
+}
+
+QSqlQuery &MarcImport::insertStatement(int rowCount)
+{
+    auto it = m_inserts.find(rowCount);
+    if (it == m_inserts.end()) {
+        const QString row = QLatin1Char('(') + QStringLiteral("?,").repeated(m_insertColumns.size()).chopped(1) + QLatin1Char(')');
+        QString rows = row;
+        for (int i = 1; i < rowCount; ++i)
+            rows += QLatin1Char(',') + row;
+        // A number another desk took meanwhile is not inserted and not
+        // returned: that row is written again with the next number.
+        it = m_inserts.insert(rowCount, m_db.prepare(QStringLiteral("insert into ") + numberTable(m_kind) + QStringLiteral(" (")
+                                                         + m_insertColumns.join(QLatin1Char(',')) + QStringLiteral(") values ") + rows
+                                                         + QStringLiteral(" on conflict do nothing returning ") + numberColumn(m_kind),
+                                                     "MarcImport::insert"));
+    }
+    return *it;
+}
+
+void MarcImport::insertRows(QList<Pending> &rows, QList<MarcImportOutcome> &outcomes)
+{
+    constexpr qsizetype RowsPerStatement = 100;
+    for (int attempt = 0; !rows.isEmpty(); ++attempt) {
+        if (attempt > 1000) {
+            for (const Pending &p : rows)
+                outcomes[p.outcome] = {MarcImportOutcome::Failed, {}, QStringLiteral("找不到可用的编号")};
+            return;
+        }
+        QList<Pending> again;
+        for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
+            const qsizetype n = std::min(RowsPerStatement, rows.size() - from);
+            QVariantList binds;
+            binds.reserve(n * m_insertColumns.size());
+            for (qsizetype i = from; i < from + n; ++i) {
+                rows[i].binds[0] = padded(m_next++);
+                binds += rows[i].binds;
+            }
+            QSqlQuery &q = insertStatement(int(n));
+            m_db.execPrepared(q, binds, "MarcImport::insert");
+            QSet<QString> written;
+            while (q.next())
+                written.insert(q.value(0).toString());
+            q.finish();
+            for (qsizetype i = from; i < from + n; ++i) {
+                const QString number = rows[i].binds[0].toString();
+                if (written.contains(number))
+                    outcomes[rows[i].outcome] = {MarcImportOutcome::Imported, number, {}};
+                else
+                    again.append(rows[i]);
+            }
+        }
+        rows = again;
+    }
+}
+
+bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportOutcome> &outcomes)
+{
+    const qsizetype end = std::min(first + count, m_rows.size());
+    const qsizetype before = outcomes.size();
+    const qlonglong nextBefore = m_next;
+    try {
+        Transaction tx(m_db);
+        // Other desks may have added copies since the last slice.
+        m_classSerial.clear();
+        QList<Pending> pending;
+        for (qsizetype i = first; i < end; ++i) {
+            QVariantList binds;
+            if (auto done = buildRow(m_rows.at(i), m_duplicates.contains(i), binds)) {
+                outcomes.append(*done);
+                continue;
+            }
+            pending.append(Pending{outcomes.size(), binds});
+            outcomes.append(MarcImportOutcome());
+        }
+        insertRows(pending, outcomes);
+        tx.commit();
+        return true;
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        m_next = nextBefore;
+        m_callNumbers.clear();
+        outcomes.resize(before);
+        for (qsizetype i = first; i < end; ++i)
+            outcomes.append({MarcImportOutcome::Failed, {}, QStringLiteral("数据库写入失败：") + e.userMessage()});
+        return false;
+    }
+}
+
+} // namespace qandor

@@ -1,0 +1,94 @@
+#include "import/marcprofile.h"
+
+namespace qandor {
+
+namespace {
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *n : list)
+        out << QString::fromUtf8(n);
+    return out;
+}
+} // namespace
+
+const MarcProfile &bookMarcProfile()
+{
+    using K = MarcValueKind;
+    static const MarcProfile p{
+        MarcProfile::Kind::Books,
+        names({"图书名称", "标准ISBN", "分类号", "分类名", "作者信息", "定价", "出版社", "出版地", "出版年", "页码", "开本",
+               "语种", "配送物品", "内容简介"}),
+        {
+            {"010", 'a', 1},
+            {"010", 'd', 5, K::Price},
+            {"101", 'a', 11},
+            {"200", 'a', 0},
+            {"200", 'f', 4},
+            {"210", 'a', 7},
+            {"210", 'c', 6},
+            {"210", 'd', 8},
+            {"215", 'a', 9},
+            {"215", 'd', 10},
+            {"215", 'e', 12},
+            {"330", 'a', 13},
+            {"606", 'a', 3, K::Subject},
+            {"690", 'a', 2},
+        },
+        0, 1, 5, 2};
+    return p;
+}
+
+const MarcProfile &magazineMarcProfile()
+{
+    using K = MarcValueKind;
+    static const MarcProfile p{
+        MarcProfile::Kind::Magazines,
+        names({"期刊名称", "标准ISSN", "刊期类别", "分类号", "分类名", "主编信息", "定价", "出版社", "出版地", "出版时间",
+               "开本", "语种", "附件"}),
+        {
+            {"011", 'a', 1},
+            {"011", 'd', 6, K::Price},
+            {"101", 'a', 11},
+            {"200", 'a', 0},
+            {"200", 'f', 5},
+            {"210", 'a', 8},
+            {"210", 'c', 7},
+            {"210", 'd', 9},
+            {"215", 'd', 10},
+            {"215", 'e', 12},
+            {"336", 'a', 2},
+            {"606", 'a', 4, K::Subject},
+            {"690", 'a', 3},
+        },
+        0, 1, 6, 3};
+    return p;
+}
+
+QString marcPriceText(const QString &text, bool *isNumber)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    auto isAsciiLetter = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); };
+    if (t.size() >= 3 && isAsciiLetter(t.at(0)) && isAsciiLetter(t.at(1)) && isAsciiLetter(t.at(2)))
+        i = 3;
+    else if (!t.isEmpty() && QStringView(u"￥¥$€£").contains(t.at(0)))
+        i = 1;
+    while (i < t.size() && t.at(i).isSpace())
+        ++i;
+    const qsizetype from = i;
+    while (i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'))
+        ++i;
+    const qsizetype intEnd = i;
+    if (intEnd > from && i + 1 < t.size() && t.at(i) == QLatin1Char('.') && t.at(i + 1).isDigit()) {
+        ++i;
+        while (i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'))
+            ++i;
+    }
+    const bool found = intEnd > from;
+    if (isNumber)
+        *isNumber = found;
+    return found ? t.mid(from, i - from) : t;
+}
+
+} // namespace qandor

@@ -1,0 +1,306 @@
+#include "import/sheetimport.h"
+#include "catalogue/catalogueservices.h"
+#include "data/money.h"
+#include "data/schema.h"
+#include "data/statuswords.h"
+#include "readers/readerbook.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qandor {
+
+namespace {
+
+QStringList split(const char *list)
+{
+    QStringList out;
+    for (const QString &s : QString::fromUtf8(list).split(QLatin1Char(',')))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+QList<SheetColumn> tableColumns(const QString &table, const QStringList &leftOut)
+{
+    static const QRegularExpression width(QStringLiteral("^n?varchar\\((\\d+)\\)"), QRegularExpression::CaseInsensitiveOption);
+    QList<SheetColumn> out;
+    for (const Schema::TableDef &t : Schema::tables()) {
+        if (QString::fromUtf8(t.name) != table || !t.columns)
+            continue;
+        for (const auto &[name, type] : Schema::parseColumnSpec(QString::fromUtf8(t.columns))) {
+            bool skip = false;
+            for (const QString &l : leftOut)
+                skip = skip || l.compare(name, Qt::CaseInsensitive) == 0;
+            if (skip)
+                continue;
+            const QString base = type.trimmed().toLower();
+            SheetColumn c{name, SheetColumnKind::Text, 0};
+            if (const auto m = width.match(base); m.hasMatch())
+                c.width = m.captured(1).toInt();
+            else if (base.startsWith(QLatin1String("datetime")))
+                c.kind = SheetColumnKind::Date;
+            else if (base.startsWith(QLatin1String("money")))
+                c.kind = SheetColumnKind::Money;
+            else if (base.startsWith(QLatin1String("bit")))
+                c.kind = SheetColumnKind::Boolean;
+            else if (base.startsWith(QLatin1String("int")))
+                c.kind = SheetColumnKind::Integer;
+            out << c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const SheetTarget &sheetTarget(SheetTarget::Kind kind)
+{
+    static const SheetTarget books{SheetTarget::Books, QStringLiteral("图书资料"), split("状态,借出次数,入库时间,图片,ISBN,ID"),
+                                   QStringLiteral("图书编号"), QStringLiteral("图书名称")};
+    static const SheetTarget magazines{SheetTarget::Magazines, QStringLiteral("期刊资料"), split("状态,借出次数,入库时间,图片,ID"),
+                                       QStringLiteral("期刊编号"), QStringLiteral("期刊名称")};
+    static const SheetTarget readers{SheetTarget::Readers, QStringLiteral("读者资料"), split("状态,借阅次数,密码,照片,ID"),
+                                     QStringLiteral("编号"), QStringLiteral("姓名")};
+    return kind == SheetTarget::Books ? books : kind == SheetTarget::Magazines ? magazines : readers;
+}
+
+SheetImport::SheetImport(Database &db, MessageSink &messages, const SheetTarget &target)
+    : m_db(db), m_messages(messages), m_target(target), m_columns(tableColumns(target.table, target.leftOut))
+{
+}
+
+QStringList SheetImport::columnNames() const
+{
+    QStringList out;
+    for (const SheetColumn &c : m_columns)
+        out << c.name;
+    return out;
+}
+
+QString SheetImport::cellText(const SheetCell &c) const { return c.kind == SheetCell::Empty ? QString() : c.text.trimmed(); }
+
+bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow)
+{
+    m_sheet = nullptr;
+    m_titles.clear();
+    m_rows.clear();
+    if (titleRow < 1 || dataRow <= titleRow) {
+        m_messages.warn(QStringLiteral("Excel数据行位置必须在标题行位置之后，请重新设置！"));
+        return false;
+    }
+    if (titleRow > sheet.rowCount()) {
+        m_messages.error(QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！"));
+        return false;
+    }
+    const QList<SheetCell> &title = sheet.rows.at(titleRow - 1);
+    int used = int(title.size());
+    while (used > 0 && title.at(used - 1).isEmpty())
+        --used;
+    for (int c = 0; c < used; ++c)
+        m_titles << cellText(title.at(c));
+    if (m_titles.isEmpty()) {
+        m_messages.error(QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！"));
+        return false;
+    }
+    if (m_titles.size() > m_columns.size()) {
+        m_messages.warn(QStringLiteral("Excel文件的列数（%1列）多于数据库字段数（%2个），多出的列无法导入：")
+                            .arg(m_titles.size())
+                            .arg(m_columns.size())
+                        + m_titles.mid(m_columns.size()).join(QStringLiteral("、"))
+                        + QStringLiteral("\n请删除多出的列后重新打开。"));
+        m_titles.clear();
+        return false;
+    }
+    for (int r = dataRow; r <= sheet.rowCount(); ++r) {
+        bool empty = true;
+        for (int c = 1; c <= m_titles.size() && empty; ++c)
+            empty = sheet.cell(r, c).isEmpty();
+        if (!empty)
+            m_rows << r;
+    }
+    m_sheet = &sheet;
+    return true;
+}
+
+SheetImport::Converted SheetImport::convert(int r) const
+{
+    Converted out;
+    const int n = int(m_titles.size());
+    auto fail = [&out](const QString &column, const QString &why) {
+        out.error = QLatin1Char('[') + column + QStringLiteral("]") + why;
+        return out;
+    };
+    for (int c = 0; c < n; ++c) {
+        const SheetColumn &col = m_columns.at(c);
+        const SheetCell &cell = m_sheet->cell(r, c + 1);
+        const QString text = cellText(cell);
+        switch (col.kind) {
+        case SheetColumnKind::Text:
+            if (col.width > 0 && text.size() > col.width)
+                return fail(col.name, QStringLiteral("超过%1个字符").arg(col.width));
+            out.values << text;
+            break;
+        case SheetColumnKind::Date: {
+            if (text.isEmpty()) {
+                out.values << QVariant();
+                break;
+            }
+            QDate d = cell.kind == SheetCell::Date ? cell.date : dateFromText(text);
+            if (!d.isValid() && cell.kind == SheetCell::Number) {
+                const double serial = text.toDouble();
+                if (serial >= 1 && serial < 2958466)
+                    d = dateFromSerial(serial);
+            }
+            if (!d.isValid() || d.year() < 1753 || d.year() > 9999)
+                return fail(col.name, QStringLiteral("不是有效的日期：") + text);
+            out.values << d;
+            break;
+        }
+        case SheetColumnKind::Integer: {
+            if (text.isEmpty()) {
+                out.values << 0;
+                break;
+            }
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok || v != std::floor(v))
+                return fail(col.name, QStringLiteral("应为整数：") + text);
+            if (std::fabs(v) > 2147483647.0)
+                return fail(col.name, QStringLiteral("数值过大：") + text);
+            out.values << int(v);
+            break;
+        }
+        case SheetColumnKind::Money: {
+            if (text.isEmpty()) {
+                out.values << QVariant::fromValue(Money());
+                break;
+            }
+            const auto m = Money::parse(text);
+            if (!m || std::llabs(m->units()) >= 922337203685477LL)
+                return fail(col.name, QStringLiteral("不是有效的金额：") + text);
+            out.values << QVariant::fromValue(*m);
+            break;
+        }
+        case SheetColumnKind::Boolean: {
+            const QString t = text.toLower();
+            if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("false") || t == QStringLiteral("否"))
+                out.values << m_db.toBind(false);
+            else if (t == QLatin1String("1") || t == QLatin1String("true") || t == QStringLiteral("是"))
+                out.values << m_db.toBind(true);
+            else
+                return fail(col.name, QStringLiteral("应为“是”或“否”：") + text);
+            break;
+        }
+        }
+    }
+    const int numberAt = int(columnNames().indexOf(m_target.numberColumn));
+    const int nameAt = int(columnNames().indexOf(m_target.nameColumn));
+    if (numberAt < 0 || numberAt >= n || out.values.at(numberAt).toString().isEmpty())
+        return fail(m_target.numberColumn, QStringLiteral("不能为空"));
+    if (nameAt < 0 || nameAt >= n || out.values.at(nameAt).toString().isEmpty())
+        return fail(m_target.nameColumn, QStringLiteral("不能为空"));
+    return out;
+}
+
+bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outcomes)
+{
+    const int n = int(m_titles.size());
+    const QStringList names = columnNames().mid(0, n);
+    QStringList columns = names;
+    const int before = int(outcomes.size());
+    const int end = std::min(first + count, int(m_rows.size()));
+    auto cellsOf = [this, n](int r) {
+        QStringList cells;
+        for (int c = 1; c <= n; ++c)
+            cells << cellText(m_sheet->cell(r, c));
+        return cells;
+    };
+    const int issnAt = int(names.indexOf(QStringLiteral("ISSN")));
+    const int typeAt = int(names.indexOf(QStringLiteral("类型")));
+    const int stdAt = int(names.indexOf(QStringLiteral("标准ISBN")));
+    switch (m_target.kind) {
+    case SheetTarget::Books:
+        columns << QStringLiteral("ISBN") << QStringLiteral("状态") << QStringLiteral("入库时间");
+        break;
+    case SheetTarget::Magazines:
+        columns << QStringLiteral("状态") << QStringLiteral("入库时间");
+        if (issnAt < 0)
+            columns << QStringLiteral("ISSN");
+        break;
+    case SheetTarget::Readers:
+        columns << QStringLiteral("状态") << QStringLiteral("密码");
+        break;
+    }
+    const QString sql = QStringLiteral("insert into ") + m_target.table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+        + QStringLiteral(") values (") + QStringLiteral("?,").repeated(columns.size()).chopped(1)
+        + QStringLiteral(") on conflict do nothing");
+    try {
+        Transaction tx(m_db);
+        if (m_target.kind == SheetTarget::Readers && m_readerTypes.isEmpty()) {
+            QSqlQuery q = m_db.exec(QStringLiteral("select 类型名称,包租 from 读者类型"), {}, "SheetImport::types");
+            while (q.next()) {
+                m_readerTypes.insert(q.value(0).toString().trimmed());
+                if (toBool(q.value(1)))
+                    m_prepaidTypes.insert(q.value(0).toString().trimmed());
+            }
+        }
+        QSqlQuery insert = m_db.prepare(sql, "SheetImport::insert");
+        for (int i = first; i < end; ++i) {
+            const int r = m_rows.at(i);
+            SheetRowOutcome o{r, false, {}, cellsOf(r)};
+            Converted v = convert(r);
+            if (v.error.isEmpty()) {
+                switch (m_target.kind) {
+                case SheetTarget::Books: {
+                    QString isbn = n >= 3 ? cellText(m_sheet->cell(r, 3)) : QString();
+                    isbn.remove(QLatin1Char('-'));
+                    isbn.remove(QLatin1Char(' '));
+                    v.values << (isbn.isEmpty() ? isbn : isbnTo13(isbn)) << Status::Copy::OnShelf << m_today;
+                    break;
+                }
+                case SheetTarget::Magazines: {
+                    QString issn = stdAt >= 0 ? v.values.at(stdAt).toString() : QString();
+                    issn.remove(QLatin1Char('-'));
+                    issn.remove(QLatin1Char(' '));
+                    v.values << Status::Copy::OnShelf << m_today;
+                    if (issnAt < 0)
+                        v.values << issn;
+                    else if (v.values.at(issnAt).toString().isEmpty())
+                        v.values[issnAt] = issn;
+                    break;
+                }
+                case SheetTarget::Readers: {
+                    const QString type = typeAt >= 0 ? v.values.at(typeAt).toString() : QString();
+                    if (!m_readerTypes.contains(type)) {
+                        v.error = QStringLiteral("[类型]读者类型“") + type + QStringLiteral("”不存在，请先在读者类型设置中添加");
+                        break;
+                    }
+                    v.values << (m_prepaidTypes.contains(type) ? Status::Card::Waiting : Status::Card::Normal)
+                             << defaultReaderPassword();
+                    break;
+                }
+                }
+            }
+            if (v.error.isEmpty()) {
+                m_db.execPrepared(insert, v.values, "SheetImport::insert");
+                if (insert.numRowsAffected() > 0)
+                    o.imported = true;
+                else
+                    v.error = QStringLiteral("编号已存在：") + v.values.at(names.indexOf(m_target.numberColumn)).toString();
+            }
+            o.reason = v.error;
+            outcomes << o;
+        }
+        tx.commit();
+        return true;
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        outcomes.resize(before);
+        for (int i = first; i < end; ++i)
+            outcomes << SheetRowOutcome{m_rows.at(i), false, QStringLiteral("数据库写入失败：") + e.userMessage(), cellsOf(m_rows.at(i))};
+        return false;
+    }
+}
+
+} // namespace qandor

@@ -1,0 +1,140 @@
+#include "app/commandline.h"
+#include "data/gbk.h"
+#include "data/passwordhash.h"
+#include "data/schema.h"
+#include "import/marcwriter.h"
+
+#include <QtTest>
+
+using namespace qandor;
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+QByteArray book(const char *title, const char *isbn)
+{
+    return marcRecord({{"010", QByteArray("  \x1f" "a") + isbn}, {"200", "1 \x1f" "a" + toGbk(s(title))}});
+}
+
+} // namespace
+
+// The command without a window, on the stand-alone file that set.ini names.
+class TestImportCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void importsAndSummarises();
+    void exitStatus_data();
+    void exitStatus();
+    void spreadsheetRowsAndFailures();
+
+private:
+    int run(const QStringList &args);
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_file, m_out, m_err;
+};
+
+void TestImportCommand::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(m_home->filePath(s("database")));
+    QFile ini(m_home->filePath(s("database/set.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(toGbk(s("[DF]\r\nDATAOBJECT=ACCESS\r\nISFIRSTRUN=0\r\n")));
+    ini.close();
+    QString error;
+    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    QVERIFY2(db, qPrintable(error));
+    Schema::createDelivered(*db);
+    // An operator without the import right.
+    db->exec(s("insert into 用户管理 (用户名,密码) values (?,?)"), {s("前台"), PasswordHash::make(s("1234"))});
+    db->exec(s("update 用户管理 set Marc数据导入=? where 用户名=?"), {db->toBind(false), s("前台")});
+    m_file = m_home->filePath(s("books.ISO"));
+    QFile f(m_file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(book("围城", "7-02-000001-7") + book("边城", "7-02-000002-5"));
+}
+
+void TestImportCommand::cleanup() { m_home.reset(); }
+
+int TestImportCommand::run(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = importCommand(m_home->path() + QLatin1Char('/'), args, o, e);
+    o.flush();
+    e.flush();
+    m_out = out;
+    m_err = err;
+    return code;
+}
+
+void TestImportCommand::importsAndSummarises()
+{
+    QCOMPARE(run({s("marc-books"), m_file}), 0);
+    QVERIFY2(m_out.startsWith(s("读取2条（文件共2条记录，字符集GBK），导入2条，跳过0条，失败0条")), qPrintable(m_out));
+    QVERIFY(!QFileInfo::exists(m_file + s(".errors.txt")));
+    {
+        QString error;
+        auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+        QCOMPARE(db->scalar(s("select count(*) from 图书资料 where 图书名称=?"), {s("围城")}).toInt(), 1);
+    }
+    // Again: both are in the catalogue, skipped by default, so nothing was imported.
+    QCOMPARE(run({s("marc-books"), m_file}), 1);
+    QVERIFY2(m_out.contains(s("导入0条，跳过2条")), qPrintable(m_out));
+    QVERIFY(QFileInfo::exists(m_file + s(".errors.txt")));
+    QCOMPARE(run({s("marc-books"), m_file, s("--duplicates=copy"), s("--operator"), s("超级用户"), s("--password"), s("52617")}), 0);
+    QVERIFY2(m_out.contains(s("导入2条")), qPrintable(m_out));
+}
+
+void TestImportCommand::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no such file") << QStringList{s("marc-books"), s("/nonexistent/x.iso")} << 1 << s("无法读取文件");
+    QTest::newRow("wrong password") << QStringList{s("marc-books"), s("@"), s("--operator"), s("超级用户"), s("--password"), s("x")} << 1
+                                    << s("密码不正确");
+    QTest::newRow("operator without the right")
+        << QStringList{s("marc-books"), s("@"), s("--operator=前台"), s("--password=1234")} << 1 << s("没有“Marc数据导入”权限");
+    QTest::newRow("magazines need their own right only")
+        << QStringList{s("marc-magazines"), s("@"), s("--operator=前台"), s("--password=1234")} << 0 << s("导入2条");
+    QTest::newRow("unknown kind") << QStringList{s("marc-things"), s("@")} << 2 << s("未知的导入类型");
+    QTest::newRow("bad encoding") << QStringList{s("marc-books"), s("@"), s("--encoding=latin9")} << 2 << s("未知的字符集");
+    QTest::newRow("operator without password") << QStringList{s("marc-books"), s("@"), s("--operator=前台")} << 2 << s("--password");
+}
+
+void TestImportCommand::exitStatus()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    args.replaceInStrings(s("@"), m_file);
+    QCOMPARE(run(args), code);
+    const QString all = m_out + m_err;
+    QVERIFY2(all.contains(says), qPrintable(all));
+}
+
+void TestImportCommand::spreadsheetRowsAndFailures()
+{
+    const QString csv = m_home->filePath(s("books.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toGbk(s("馆藏\r\n图书编号,图书名称,标准ISBN\r\nX1,围城,7-02-000001-7\r\nX2,,\r\n")));
+    f.close();
+    QCOMPARE(run({s("excel-books"), csv, s("--title-row"), s("2"), s("--data-row=3")}), 0);
+    QVERIFY2(m_out.startsWith(s("读取2行，导入1行，失败1行")), qPrintable(m_out));
+    QFile report(csv + s(".errors.txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(report.readAll()).contains(s("4\t[图书名称]不能为空")));
+    QString error;
+    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    QCOMPARE(db->scalar(s("select ISBN from 图书资料 where 图书编号='X1'")).toString(), s("9787020000012"));
+    // The rows no longer fit a title row that follows the data.
+    QCOMPARE(run({s("excel-books"), csv, s("--title-row=3"), s("--data-row=2")}), 1);
+}
+
+QTEST_GUILESS_MAIN(TestImportCommand)
+#include "tst_importcommand.moc"
