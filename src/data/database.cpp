@@ -274,6 +274,20 @@ QSqlQuery *Database::keptStatement(const QString &sql, const QVariantList &binds
     return &it.value();
 }
 
+QSqlQuery *Database::runKept(const QString &sql, const QVariantList &binds, const char *where)
+{
+    QSqlQuery *kept = keptStatement(sql, binds, where);
+    if (!kept)
+        return nullptr;
+    bindAll(*kept, binds);
+    if (!kept->exec()) {
+        const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
+        m_statements.remove(sql); // prepared again next time
+        throw e;
+    }
+    return kept;
+}
+
 void Database::clearStatementCache()
 {
     m_statements.clear();
@@ -281,13 +295,7 @@ void Database::clearStatementCache()
 
 int Database::execAffected(const QString &sql, const QVariantList &binds, const char *where)
 {
-    if (QSqlQuery *kept = keptStatement(sql, binds, where)) {
-        bindAll(*kept, binds);
-        if (!kept->exec()) {
-            const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
-            m_statements.remove(sql);
-            throw e;
-        }
+    if (QSqlQuery *kept = runKept(sql, binds, where)) {
         const int n = kept->numRowsAffected();
         kept->finish();
         return n;
@@ -298,13 +306,7 @@ int Database::execAffected(const QString &sql, const QVariantList &binds, const 
 
 QVariant Database::scalar(const QString &sql, const QVariantList &binds, const char *where)
 {
-    if (QSqlQuery *kept = keptStatement(sql, binds, where)) {
-        bindAll(*kept, binds);
-        if (!kept->exec()) {
-            const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
-            m_statements.remove(sql);
-            throw e;
-        }
+    if (QSqlQuery *kept = runKept(sql, binds, where)) {
         const QVariant v = kept->next() ? kept->value(0) : QVariant();
         kept->finish();
         return v;

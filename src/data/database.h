@@ -140,6 +140,8 @@ private:
     // The kept statement for `sql`, prepared on first use; nullptr where
     // statements are not kept (the file kind, or no values to bind).
     QSqlQuery *keptStatement(const QString &sql, const QVariantList &binds, const char *where);
+    // Runs the kept statement for `sql` with `binds`; nullptr when none is kept.
+    QSqlQuery *runKept(const QString &sql, const QVariantList &binds, const char *where);
 };
 
 // Rolls back unless commit() is called: every desk action that writes

@@ -1,4 +1,5 @@
 #include "import/marcimportscreen.h"
+#include "import/importpacing.h"
 #include "import/marcrowmodel.h"
 
 #include <QComboBox>
@@ -19,20 +20,8 @@ namespace qandor {
 
 namespace {
 
-// Work done between two looks at the event queue: short enough for the
-// window to stay live, long enough for the counters to move a few times a
-// second rather than on every record.
-constexpr qint64 SliceMs = 100;
 constexpr int ImportRowsPerTransaction = 250;
 
-QString elapsedText(qint64 ms)
-{
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1时%2分%3秒")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 QString countText(qsizetype n) { return QString::number(n) + QStringLiteral("条"); }
 
@@ -171,8 +160,8 @@ MarcImportScreen::~MarcImportScreen() = default;
 
 void MarcImportScreen::resetCounters()
 {
-    m_loadCostTime->setText(elapsedText(0));
-    m_inputCostTime->setText(elapsedText(0));
+    m_loadCostTime->setText(importElapsedText(0));
+    m_inputCostTime->setText(importElapsedText(0));
     for (QLabel *l : {m_loadNum, m_dataCount, m_inputNum, m_errorCount, m_skipCount})
         l->setText(countText(0));
     m_loadPercent->setText(QStringLiteral("0%"));
@@ -192,9 +181,9 @@ void MarcImportScreen::refreshTicks()
 void MarcImportScreen::refreshElapsed()
 {
     if (m_mode == Mode::Reading)
-        m_loadCostTime->setText(elapsedText(m_clock.elapsed()));
+        m_loadCostTime->setText(importElapsedText(m_clock.elapsed()));
     else if (m_mode == Mode::Importing)
-        m_inputCostTime->setText(elapsedText(m_clock.elapsed()));
+        m_inputCostTime->setText(importElapsedText(m_clock.elapsed()));
 }
 
 void MarcImportScreen::openClicked()
@@ -244,7 +233,7 @@ void MarcImportScreen::readSlice()
     QList<MarcRow> rows;
     QList<MarcProblem> problems;
     bool more = true;
-    while (more && slice.elapsed() < SliceMs)
+    while (more && slice.elapsed() < ImportSliceMs)
         more = m_file->read(500, rows, problems);
     m_readCount += int(rows.size() + problems.size());
     m_rows->append(std::move(rows));
@@ -367,7 +356,7 @@ void MarcImportScreen::importChecked()
     m_errorCount->setText(countText(0));
     m_skipCount->setText(countText(0));
     m_inputPercent->setText(QStringLiteral("0%"));
-    m_inputCostTime->setText(elapsedText(0));
+    m_inputCostTime->setText(importElapsedText(0));
     m_mode = Mode::Importing;
     m_quitPending = m_askedQuit = false;
     m_clock.start();
@@ -384,7 +373,7 @@ void MarcImportScreen::importSlice()
     QElapsedTimer slice;
     slice.start();
     bool ok = true;
-    while (ok && m_importDone < m_importRows.size() && slice.elapsed() < SliceMs) {
+    while (ok && m_importDone < m_importRows.size() && slice.elapsed() < ImportSliceMs) {
         QList<MarcImportOutcome> outcomes;
         ok = m_import->importSlice(m_importDone, ImportRowsPerTransaction, outcomes);
         for (qsizetype i = 0; i < outcomes.size(); ++i) {

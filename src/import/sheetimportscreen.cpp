@@ -1,4 +1,5 @@
 #include "import/sheetimportscreen.h"
+#include "import/importpacing.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,17 +19,8 @@ namespace qandor {
 
 namespace {
 
-constexpr qint64 SliceMs = 100;
 constexpr int RowsPerTransaction = 250;
 
-QString elapsedText(qint64 ms)
-{
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1时%2分%3秒")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -69,7 +61,7 @@ SheetImportScreen::SheetImportScreen(Database &db, MessageSink &messages, const 
         return l;
     };
     m_count = label("MarcDataCountShow", QStringLiteral("0条"));
-    m_costTime = label("InPutCostTimeShow", elapsedText(0));
+    m_costTime = label("InPutCostTimeShow", importElapsedText(0));
     m_percent = label("InputPercentShow", QStringLiteral("0%"));
     m_status = label("Label5", QString());
     grid->addWidget(new QLabel(QStringLiteral("Excel标题行位置："), settings), 0, 0);
@@ -125,7 +117,7 @@ SheetImportScreen::SheetImportScreen(Database &db, MessageSink &messages, const 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_costTime->setText(elapsedText(m_clock.elapsed())); });
+    connect(m_timer, &QTimer::timeout, this, [this] { m_costTime->setText(importElapsedText(m_clock.elapsed())); });
 
     auto *top = new QHBoxLayout;
     top->addWidget(columnsBox);
@@ -157,7 +149,7 @@ bool SheetImportScreen::openFile(const QString &path)
     m_titles->clear();
     m_status->clear();
     m_count->setText(QStringLiteral("0条"));
-    m_costTime->setText(elapsedText(0));
+    m_costTime->setText(importElapsedText(0));
     m_percent->setText(QStringLiteral("0%"));
     QString error;
     SheetData sheet;
@@ -214,7 +206,7 @@ void SheetImportScreen::importSlice()
     slice.start();
     bool ok = true;
     QList<SheetRowOutcome> outcomes;
-    while (ok && m_done < m_import.rowCount() && slice.elapsed() < SliceMs) {
+    while (ok && m_done < m_import.rowCount() && slice.elapsed() < ImportSliceMs) {
         const qsizetype from = outcomes.size();
         ok = m_import.importSlice(m_done, RowsPerTransaction, outcomes);
         m_done += int(outcomes.size() - from);
@@ -248,7 +240,7 @@ void SheetImportScreen::importSlice()
 void SheetImportScreen::finish(bool stopped)
 {
     m_timer->stop();
-    m_costTime->setText(elapsedText(m_clock.elapsed()));
+    m_costTime->setText(importElapsedText(m_clock.elapsed()));
     m_busy = false;
     m_openButton->setEnabled(true);
     m_inputButton->setEnabled(true);

@@ -313,32 +313,13 @@ void TestTreeTable::removeWaitsForAnAddBelow()
     QANDOR_TESTDB(t);
     makeClassTable(t);
     const Fixture f = makeFixture(t);
-    std::atomic<int> step{0};
-    QString deskError;
-    std::thread desk([&] {
-        std::unique_ptr<Database> db = t.openSecondConnection();
-        if (!db) {
-            deskError = QStringLiteral("no second connection");
-            step = 1;
-            return;
-        }
-        try {
-            Transaction tx(*db);
-            db->execAffected(QStringLiteral("update 书籍类别 set 父类=父类 where ID=?"), {f.a11});
-            db->exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,'A111','新')"), {f.a11});
-            step = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            tx.commit();
-        } catch (const DbError &e) {
-            deskError = e.details();
-            step = 1;
-        }
+    DeskHoldingRows desk(t, [&](Database &db) {
+        db.execAffected(QStringLiteral("update 书籍类别 set 父类=父类 where ID=?"), {f.a11});
+        db.exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,'A111','新')"), {f.a11});
     });
-    while (step == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     TreeTable table(t.db(), t.sink, TreeTableSpec::bookClasses());
     const QList<qint64> deleted = table.removeSubtree(infoOf(t, f.a));
-    desk.join();
+    const QString deskError = desk.finish();
     QVERIFY2(deskError.isEmpty(), qPrintable(deskError));
     QCOMPARE(deleted.size(), 5);
     QCOMPARE(orphanCount(t), 0);

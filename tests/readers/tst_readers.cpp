@@ -480,32 +480,13 @@ void TestReaders::deleteWaitsForALendInProgress()
     r.type = u"学生"_qs;
     QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
 
-    std::atomic<int> step{0};
-    QString deskError;
-    std::thread desk([&] {
-        std::unique_ptr<Database> db = t.openSecondConnection();
-        if (!db) {
-            deskError = u"no second connection"_qs;
-            step = 1;
-            return;
-        }
-        try {
-            Transaction tx(*db);
-            db->execAffected(u"update 读者资料 set 编号=编号 where ID=?"_qs, {r.id});
-            db->exec(u"insert into 图书借阅信息 (状态,读者编号) values ('未还',?)"_qs, {r.number});
-            step = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            tx.commit();
-        } catch (const DbError &e) {
-            deskError = e.details();
-            step = 1;
-        }
+    DeskHoldingRows desk(t, [&](Database &db) {
+        db.execAffected(u"update 读者资料 set 编号=编号 where ID=?"_qs, {r.id});
+        db.exec(u"insert into 图书借阅信息 (状态,读者编号) values ('未还',?)"_qs, {r.number});
     });
-    while (step == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     t.sink.clear();
     const bool deleted = f.book.remove(&r);
-    desk.join();
+    const QString deskError = desk.finish();
     QVERIFY2(deskError.isEmpty(), qPrintable(deskError));
     QVERIFY(!deleted);
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), 1);

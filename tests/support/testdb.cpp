@@ -92,4 +92,41 @@ std::unique_ptr<Database> TestDb::openSecondConnection()
     return Database::openFile(m_file, &err);
 }
 
+DeskHoldingRows::DeskHoldingRows(TestDb &t, std::function<void(Database &)> work, int holdMs)
+{
+    m_thread = std::thread([this, &t, work = std::move(work), holdMs] {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            m_error = QStringLiteral("no second connection");
+            m_step = 1;
+            return;
+        }
+        try {
+            Transaction tx(*db);
+            work(*db);
+            m_step = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            tx.commit();
+        } catch (const DbError &e) {
+            m_error = e.details();
+            m_step = 1;
+        }
+    });
+    while (m_step == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+DeskHoldingRows::~DeskHoldingRows()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString DeskHoldingRows::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_error;
+}
+
 } // namespace qandor::test

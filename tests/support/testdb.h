@@ -1,5 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "data/database.h"
 #include "data/lookups.h"
 #include "data/schema.h"
@@ -50,6 +54,23 @@ private:
     QString m_error;
     bool m_server = false;
     bool m_skip = false;
+};
+
+// Another desk in the middle of an action: on its own connection and
+// thread it begins a transaction, runs `work` (claims, writes), then holds
+// everything for `holdMs` before committing. The constructor returns once
+// `work` has run, so this thread's next statement meets the held rows.
+class DeskHoldingRows {
+public:
+    DeskHoldingRows(TestDb &t, std::function<void(Database &)> work, int holdMs = 600);
+    ~DeskHoldingRows();
+    // Waits for the commit; the other desk's error, empty when all went well.
+    QString finish();
+
+private:
+    std::thread m_thread;
+    std::atomic<int> m_step{0};
+    QString m_error;
 };
 
 } // namespace qandor::test
