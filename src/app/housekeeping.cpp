@@ -3,6 +3,7 @@
 #include "app/hub.h"
 #include "app/hubservices.h"
 #include "data/databasebackup.h"
+#include "data/rowcounts.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -124,6 +125,9 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     Schema::createMissingIndexes(db, &repeats);
     for (const QString &r : std::as_const(repeats))
         report << r + QStringLiteral("。这些编号应当唯一，请修改重复的编号，下次启动时将自动建立唯一索引。");
+    // The kept row numbers of the large tables, counted once.
+    if (!RowCounts::installed(db))
+        RowCounts::install(db);
     if (!db.dialect().isServer())
         report << normaliseTextDates(db);
     tx.commit();

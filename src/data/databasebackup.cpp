@@ -1,4 +1,5 @@
 #include "data/databasebackup.h"
+#include "data/rowcounts.h"
 #include "data/schema.h"
 
 #include <QAtomicInt>
@@ -209,8 +210,12 @@ QStringList DatabaseBackup::programTables()
     for (const QString &t : m_db.tables())
         present.insert(t.toLower(), t);
     QStringList out;
-    for (const Schema::TableDef &t : Schema::tables()) {
-        const auto it = present.constFind(QString::fromUtf8(t.name).toLower());
+    QStringList names;
+    for (const Schema::TableDef &t : Schema::tables())
+        names << QString::fromUtf8(t.name);
+    names << RowCounts::tableName();
+    for (const QString &name : std::as_const(names)) {
+        const auto it = present.constFind(name.toLower());
         if (it != present.constEnd())
             out << it.value();
     }
@@ -535,6 +540,10 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
     QString pre = QStringLiteral("set lock_timeout = %1;\n").arg(m_lockWaitMs);
     for (const QString &t : std::as_const(toDrop))
         pre += QStringLiteral("drop table if exists ") + d.identifier(schema) + QLatin1Char('.') + d.identifier(t) + QStringLiteral(" cascade;\n");
+    // The trigger functions come back with the backup's tables (or not at
+    // all, from a backup made before they existed).
+    for (const QString &f : RowCounts::serverFunctions())
+        pre += QStringLiteral("drop function if exists ") + d.identifier(schema) + QLatin1Char('.') + d.identifier(f) + QStringLiteral("() cascade;\n");
     preFile.write(pre.toUtf8());
     preFile.flush();
 

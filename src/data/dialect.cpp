@@ -156,6 +156,13 @@ QString Dialect::indexNamesQuery() const
                       : QStringLiteral("select name from sqlite_master where type='index'");
 }
 
+QString Dialect::triggerNamesQuery() const
+{
+    return isServer() ? QStringLiteral("select t.tgname from pg_trigger t join pg_class c on c.oid=t.tgrelid "
+                                       "join pg_namespace n on n.oid=c.relnamespace where not t.tgisinternal and n.nspname=current_schema()")
+                      : QStringLiteral("select name from sqlite_master where type='trigger'");
+}
+
 QString Dialect::serverDateSql() const
 {
     if (isServer())

@@ -83,6 +83,8 @@ public:
     QString limit(int n) const;
     // Names of the indexes of the database in use (one column).
     QString indexNamesQuery() const;
+    // The names of the triggers of the current schema, one per row.
+    QString triggerNamesQuery() const;
     // A query returning the server's current date and time as column SDate,
     // or an empty text when the database has no clock of its own.
     QString serverDateSql() const;

@@ -1,4 +1,5 @@
 #include "data/pagequery.h"
+#include "data/rowcounts.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -222,9 +223,14 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
     QString w = filterClause(st.condition);
 
     if (recount) {
+        // A whole large table's number of rows is kept by the database
+        // itself; a filtered list is counted.
+        std::optional<qint64> kept;
+        if (w.isEmpty())
+            kept = RowCounts::rows(db, table);
         const QString sql = QStringLiteral("select ") + db.dialect().countOrZero(key)
             + QStringLiteral(" as DataCount from ") + table + w;
-        const qint64 n = db.scalar(sql, {}, "OpenPage count").toLongLong();
+        const qint64 n = kept ? *kept : db.scalar(sql, {}, "OpenPage count").toLongLong();
         st.lastPageSize = int(n % p);
         st.pageCount = int(n / p);
         if (st.lastPageSize != 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "data/rights.h"
+#include "data/rowcounts.h"
 
 namespace qandor::Schema {
 
@@ -439,6 +440,7 @@ void createDelivered(Database &db)
         createTableIfMissing(db, name, spec);
     }
     createIndexes(db);
+    RowCounts::install(db);
 
     insertBuiltInUser(db);
 

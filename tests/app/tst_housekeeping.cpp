@@ -1,6 +1,7 @@
 #include "app/housekeeping.h"
 #include "app/hub.h"
 #include "data/gbk.h"
+#include "data/rowcounts.h"
 #include "data/schema.h"
 #include "support/testdb.h"
 
@@ -180,6 +181,9 @@ void TestHousekeeping::upgradeAddsMissingIndexes()
     QVERIFY(!names.contains(QStringLiteral("ux_读者资料_编号")));
     // 读者资料 of that release has no 类型 column: no index over it yet.
     QVERIFY(!names.contains(QStringLiteral("ix_读者资料_类型")));
+    // The rows already there are counted once and kept from then on.
+    QVERIFY(RowCounts::installed(db));
+    QCOMPARE(RowCounts::rows(db, QStringLiteral("读者资料")).value_or(-1), 2);
 
     // The book number index is unique; the reader number one could not be.
     bool refused = false;
@@ -191,6 +195,7 @@ void TestHousekeeping::upgradeAddsMissingIndexes()
     QVERIFY(refused);
     db.exec(QStringLiteral("insert into 读者资料 (编号,状态) values (?,?)"), {QStringLiteral("0001"), QStringLiteral("正常")});
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from 读者资料 where 编号=?"), {QStringLiteral("0001")}).toInt(), 3);
+    QCOMPARE(RowCounts::rows(db, QStringLiteral("读者资料")).value_or(-1), 3);
 
     // Nothing new to build while the numbers still repeat; the operator is told again.
     QStringList repeats;

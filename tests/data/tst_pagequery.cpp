@@ -1,4 +1,6 @@
 #include "data/pagequery.h"
+#include "data/rowcounts.h"
+#include "data/schema.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -20,6 +22,8 @@ private slots:
     void parseSelect_data();
     void parseSelect();
     void splitSqlAppendsToCondition();
+    void keptRowCountFollowsEveryWrite();
+    void pageCountReadsTheKeptNumber();
 };
 
 namespace {
@@ -346,6 +350,88 @@ void TestPageQuery::splitSqlAppendsToCondition()
     QCOMPARE(cond, QStringLiteral("(a=1 or a=2) and (b=3 or b=4)"));
     QCOMPARE(group, QStringLiteral(" group by x"));
     QVERIFY(!splitSql(QStringLiteral("delete from t"), cond, group));
+}
+
+
+namespace {
+
+qint64 realCount(TestDb &t, const QString &table)
+{
+    return t.db().scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
+}
+
+void insertLoans(TestDb &t, int from, int to)
+{
+    // One statement for all rows: the server adds them in one step.
+    QString sql = QStringLiteral("insert into 图书借阅信息 (图书编号,读者编号,状态) values ");
+    QVariantList binds;
+    for (int i = from; i <= to; ++i) {
+        sql += (i == from ? QString() : QStringLiteral(",")) + QStringLiteral("(?,?,?)");
+        binds << QStringLiteral("B%1").arg(i) << QStringLiteral("O'Brien") << QStringLiteral("借出");
+    }
+    t.db().exec(sql, binds);
+}
+
+} // namespace
+
+void TestPageQuery::keptRowCountFollowsEveryWrite()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const QString loans = QStringLiteral("图书借阅信息");
+    QVERIFY(RowCounts::installed(t.db()));
+    // Rows written before the count was kept are counted when it starts.
+    RowCounts::uninstall(t.db());
+    QVERIFY(!RowCounts::installed(t.db()));
+    insertLoans(t, 1, 7);
+    RowCounts::install(t.db());
+    QVERIFY(RowCounts::installed(t.db()));
+
+    const struct {
+        const char *what;
+        std::function<void()> write;
+    } steps[] = {
+        {"several rows in one statement", [&] { insertLoans(t, 8, 20); }},
+        {"one row", [&] { insertLoans(t, 21, 21); }},
+        {"several deleted at once", [&] { t.db().exec(QStringLiteral("delete from 图书借阅信息 where 图书编号 in ('B2','B3','B4')")); }},
+        {"a delete that finds nothing", [&] { t.db().exec(QStringLiteral("delete from 图书借阅信息 where 图书编号='无'")); }},
+        {"an update", [&] { t.db().exec(QStringLiteral("update 图书借阅信息 set 状态='归还' where 图书编号='B9'")); }},
+        {"a rolled-back insert", [&] {
+             Transaction tx(t.db());
+             insertLoans(t, 30, 39);
+         }},
+        {"another desk's insert", [&] {
+             auto other = t.openSecondConnection();
+             QVERIFY(other);
+             other->exec(QStringLiteral("insert into 图书借阅信息 (图书编号) values ('C1')"));
+         }},
+    };
+    for (const auto &step : steps) {
+        step.write();
+        QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), realCount(t, loans));
+    }
+    QCOMPARE(realCount(t, loans), 7 + 13 + 1 - 3 + 1);
+    if (t.server()) {
+        t.db().exec(QStringLiteral("truncate 图书借阅信息"));
+        QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), 0);
+    }
+    // A table whose rows are not kept is counted by the caller.
+    QVERIFY(!RowCounts::rows(t.db(), QStringLiteral("读者类型")).has_value());
+}
+
+void TestPageQuery::pageCountReadsTheKeptNumber()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    insertLoans(t, 1, 150);
+    Pager pg{t, {QStringLiteral("图书借阅信息"), QStringLiteral("*"), QStringLiteral("ID")}, {}, {}, 100};
+    QCOMPARE(pg.go(PageAction::First, true).label, QStringLiteral("页数:第1页/共2页"));
+    QCOMPARE(pg.st.lastPageSize, 50);
+    // A filtered list is counted: the kept number is for the whole table.
+    pg.st = {};
+    pg.st.condition = QStringLiteral("图书编号 in ('B1','B2')");
+    QCOMPARE(pg.go(PageAction::First, true).label, QStringLiteral("页数:第1页/共1页"));
+    QCOMPARE(pg.rows.rows.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPageQuery)

@@ -3,6 +3,7 @@
 
 #include "circulation/loancharges.h"
 #include "data/money.h"
+#include "data/rowcounts.h"
 #include "support/testdb.h"
 
 #include <QCryptographicHash>
@@ -241,6 +242,10 @@ void TestGenerator::libraryObeysTheRules()
                          "p.书籍编号=b.图书编号 and p.状态=? and p.类型=?)"),
                    {s("预定"), s("有效"), s("图书")}),
              0);
+    // The lists' kept row numbers are the real ones after the bulk load.
+    QVERIFY(RowCounts::installed(db));
+    for (const QString &table : RowCounts::countedTables())
+        QCOMPARE(RowCounts::rows(db, table).value_or(-1), count(db, s("select count(*) from ") + table));
 }
 
 void TestGenerator::sameSeedSameLibrary()

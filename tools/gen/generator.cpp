@@ -5,6 +5,7 @@
 
 #include "circulation/loancharges.h"
 #include "data/money.h"
+#include "data/rowcounts.h"
 #include "data/schema.h"
 
 #include <QElapsedTimer>
@@ -1061,6 +1062,7 @@ GenSummary generate(Database &db, const GenOptions &options)
     // the one transaction, so a failed run leaves the database as it was.
     Transaction tx(db);
     Schema::dropIndexes(db);
+    RowCounts::uninstall(db);
     Builder b(db, options);
     const GenSummary s = b.run();
     if (options.progress)
@@ -1068,6 +1070,7 @@ GenSummary generate(Database &db, const GenOptions &options)
     if (db.isServer())
         db.exec(QStringLiteral("set local maintenance_work_mem to '1GB'"));
     Schema::createIndexes(db);
+    RowCounts::install(db);
     if (options.progress)
         options.progress(QStringLiteral("提交……"));
     tx.commit();
