@@ -14,6 +14,7 @@
 #include "circulation/renewdesk.h"
 #include "circulation/returndesk.h"
 #include "circulation/overduelist.h"
+#include "data/pagequery.h"
 #include "gen/marcgen.h"
 #include "import/marcfile.h"
 #include "import/marcimport.h"
@@ -277,6 +278,14 @@ int run(const Options &o, const QString &label)
         drain(q);
     });
     h.measure(s("借阅列表总行数（页数）"), [&](int) { d.scalar(s("select count(*) from 图书借阅信息")); }, 30);
+    // What the list screen does when it opens: the page count (kept by the
+    // database) and the first page, through the paging code itself.
+    h.measure(s("打开借阅列表（页数与第一页，读保持的行数）"), [&](int) {
+        PageState st;
+        PageRows rows;
+        require(openPage(d, sink, true, PageAction::First, PageSource{s("图书借阅信息"), s("*"), s("ID")}, st, 100, rows).shown, sink,
+                "打开借阅列表");
+    }, 50);
     h.measure(s("今日未还超期列表"), [&](int) {
         QSqlQuery q = d.exec(s("select ID,读者编号,姓名,图书编号,图书名称,借出日期,应还日期 from 图书借阅信息 where 状态=? and 应还日期<?"),
                              {Status::Loan::Open, o.today});
