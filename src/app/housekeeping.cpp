@@ -240,10 +240,14 @@ int expireReaders(Database &db, const QDate &today)
     // Only cards in use (or waiting for a top-up) expire: a lost or cancelled
     // card keeps its status, so no later edit can make it usable again
     // without a recovery on record.
-    const int n = db.execAffected(QStringLiteral("update 读者资料 set 状态=? where ((有效期限制=? and 截止日期<=?) or (包租=? and 当前可用量<=0))"
-                                                 " and (状态 is null or 状态=? or 状态=?)"),
-                                  {expired, Status::Validity::Limited, today, true, Status::Card::Normal, Status::Card::Waiting},
-                                  "ExpireReaders");
+    // Two statements, each answered by a partial index over the cards in
+    // use: a card past its date, and a prepaid card with nothing left. A card
+    // the first expires no longer meets the second.
+    const QString inUse = QStringLiteral(" and ") + QString::fromUtf8(Schema::CardsInUse);
+    int n = db.execAffected(QStringLiteral("update 读者资料 set 状态=? where 有效期限制=? and 截止日期<=?") + inUse,
+                            {expired, Status::Validity::Limited, today}, "ExpireReaders");
+    n += db.execAffected(QStringLiteral("update 读者资料 set 状态=? where 包租=? and 当前可用量<=0") + inUse, {expired, true},
+                         "ExpireReaders");
     // A top-up lapses when its quota is used up, not because the card's
     // date ran out: the reader keeps what was paid for.
     db.exec(db.dialect().joinedUpdate(QStringLiteral("包租充值"), QStringLiteral("状态=?"), QStringLiteral("读者资料"),
@@ -266,8 +270,9 @@ int expireReservations(Database &db, const QDate &serverDate)
     {
         // Only reservations still waiting lapse: expired ones need nothing
         // more, and a fulfilled one ("生效") keeps its status.
-        QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and (状态 is null or 状态=?) order by id"),
-                              {cutoff, Status::Reservation::Valid}, "ExpireReservations");
+        QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and ")
+                                  + QString::fromUtf8(Schema::ReservationsWaiting) + QStringLiteral(" order by id"),
+                              {cutoff}, "ExpireReservations");
         while (q.next())
             rows.push_back({q.value(0), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString()});
     }

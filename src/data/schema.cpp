@@ -135,6 +135,7 @@ struct IndexDef {
     const char *columns;
     bool unique;
     bool prefix = false; // the first column serves Dialect::startsWith
+    const char *where = nullptr; // a partial index: only rows meeting this
 };
 
 const IndexDef Indexes[] = {
@@ -176,6 +177,13 @@ const IndexDef Indexes[] = {
     {"ix_预定记录_日期", "预定记录", "预定日期", false},
     {"ix_预定记录_读者", "预定记录", "读者编号,状态", false},
     {"ix_包租充值_读者", "包租充值", "读者编号,状态", false},
+    // The start-up sweeps read only what can still lapse: cards in use whose
+    // date or prepaid quota ran out, top-ups still valid, reservations still
+    // waiting. Lapsed rows pile up over the years and are not in the way.
+    {"ix_读者资料_在用截止", "读者资料", "截止日期", false, false, CardsInUse},
+    {"ix_读者资料_在用包租", "读者资料", "包租,当前可用量", false, false, CardsInUse},
+    {"ix_包租充值_状态", "包租充值", "状态,读者编号", false},
+    {"ix_预定记录_待取日期", "预定记录", "预定日期", false, false, ReservationsWaiting},
     // The managers' class tree lists a class with its sub-classes (a class
     // number prefix) and counts them from the index alone.
     {"ix_图书资料_分类前缀", "图书资料", "分类号,ID", false, true},
@@ -322,7 +330,8 @@ static QString createIndexSql(const Dialect &dialect, const IndexDef &ix, bool u
     }
     return QStringLiteral("create ") + (unique ? QStringLiteral("unique ") : QString()) + QStringLiteral("index ")
         + (ifNotExists ? QStringLiteral("if not exists ") : QString()) + QString::fromUtf8(ix.name) + QStringLiteral(" on ")
-        + QString::fromUtf8(ix.table) + QStringLiteral(" (") + columns + QLatin1Char(')');
+        + QString::fromUtf8(ix.table) + QStringLiteral(" (") + columns + QLatin1Char(')')
+        + (ix.where ? QStringLiteral(" where ") + QString::fromUtf8(ix.where) : QString());
 }
 
 void createIndexes(Database &db)

@@ -49,6 +49,13 @@ bool addMissingColumns(Database &db, const QString &table, const QString &column
 // Splits a column spec into (name, type) pairs; items trimmed, empty items skipped.
 QList<std::pair<QString, QString>> parseColumnSpec(const QString &spec);
 
+// The start-up sweeps' filters, written exactly as the partial indexes that
+// answer them (the file's planner uses such an index only for a query that
+// carries the same condition): cards still in use or waiting for a top-up,
+// and reservations still waiting.
+inline constexpr const char *CardsInUse = "(状态 is null or 状态 in ('正常','等待'))";
+inline constexpr const char *ReservationsWaiting = "(状态 is null or 状态='有效')";
+
 // The reader card texts of a new parameter row.
 inline const QString DefaultCardTitle = QStringLiteral("借书证");
 QString defaultCardBackInfor();
