@@ -474,6 +474,8 @@ BackupOutcome DatabaseBackup::restoreFile(const QString &file)
         if (!missing.isEmpty())
             throw DbError(QStringLiteral("DatabaseBackup::restoreFile"), QString(), QStringLiteral("缺少数据表：") + missing);
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreFile");
+        // A backup made before the title index existed gets it now, not at the next start.
+        TitleIndex::create(m_db);
     } catch (const DbError &e) {
         return outcome(BackupOutcome::Failed, QStringLiteral("还原后的数据无法读取，原数据的安全副本保存在：")
                                                   + QDir::toNativeSeparators(safety), e.details());
