@@ -197,6 +197,7 @@ int run(const Options &o, const QString &label)
     h.measure(s("按图书编号添加图书"), [&](int i) { add(shelf.at(i % shelf.size()), ItemSearch::Number); });
     h.measure(s("按标准ISBN添加图书"), [&](int i) { add(isbns.at(i % isbns.size()), ItemSearch::Isbn); });
     h.measure(s("按图书名称添加图书（包含匹配）"), [&](int i) { add(titles.at(i % titles.size()).mid(1, 3), ItemSearch::Title); }, 50);
+    h.measure(s("按图书名称添加图书（包含匹配，两个字）"), [&](int i) { add(titles.at(i % titles.size()).mid(1, 2), ItemSearch::Title); }, 50);
     // The desk actions run through the desk classes of the program inside
     // an outer transaction that is rolled back: the desk's own commit is
     // then an inner one, and the library stays as generated.

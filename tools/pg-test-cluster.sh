@@ -41,8 +41,13 @@ pg_as "$QANDOR_PG_BIN/pg_ctl" -D "$QANDOR_PG_DIR/data" -l "$QANDOR_PG_DIR/server
   -o "-c listen_addresses='' -k $QANDOR_PG_DIR -p $QANDOR_PG_PORT -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=60 ${QANDOR_PG_EXTRA_OPTS:-}" \
   start >/dev/null || { cat "$QANDOR_PG_DIR/server.log" >&2; exit 1; }
 
+# pg_trgm goes into public once: each test's schema finds it there, instead
+# of the first one installing it into its own schema and taking it along
+# (and the other tests' trigram indexes with it) when that schema is dropped.
 for db in qandor_test dbdat; do
   pg_as "$QANDOR_PG_BIN/createdb" -h "$QANDOR_PG_DIR" -p "$QANDOR_PG_PORT" -U "$QANDOR_PG_OSUSER" "$db"
+  pg_as "$QANDOR_PG_BIN/psql" -q -h "$QANDOR_PG_DIR" -p "$QANDOR_PG_PORT" -U "$QANDOR_PG_OSUSER" -d "$db" \
+    -c 'create extension if not exists pg_trgm with schema public' >/dev/null
 done
 
 export QANDOR_TEST_PGHOST="$QANDOR_PG_DIR"

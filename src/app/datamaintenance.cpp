@@ -2,6 +2,8 @@
 #include "data/databasebackup.h"
 #include "data/schema.h"
 #include "data/statuswords.h"
+#include "data/rowcounts.h"
+#include "data/titleindex.h"
 #include "widgets/progresswindow.h"
 
 namespace qandor {
@@ -89,6 +91,11 @@ bool DataInitialiser::run(const ProgressFn &progress)
         const int total = int(tables.size());
         int done = 0;
         Transaction tx(m_db);
+        // The title index goes and comes back empty: emptied row by row
+        // through its triggers, a large catalogue would take minutes.
+        TitleIndex::drop(m_db);
+        // Likewise the kept row numbers: counted again (as nothing) at the end.
+        RowCounts::uninstall(m_db);
         for (const QString &t : tables) {
             if (t.compare(QStringLiteral("书籍类别"), Qt::CaseInsensitive) != 0)
                 m_db.exec(QStringLiteral("delete from ") + m_db.dialect().identifier(t), {}, "DataInitialiser::run");
@@ -96,6 +103,8 @@ bool DataInitialiser::run(const ProgressFn &progress)
             if (progress)
                 progress(++done, total, ProgressWindow::processingCaption());
         }
+        TitleIndex::create(m_db);
+        RowCounts::install(m_db);
         Schema::insertBuiltInUser(m_db);
         tx.commit();
     } catch (const DbError &e) {

@@ -1,5 +1,6 @@
 #include "circulation/lendingdesk.h"
 #include "data/statuswords.h"
+#include "data/titleindex.h"
 #include "circulation/loancharges.h"
 
 #include <QSqlQuery>
@@ -137,8 +138,7 @@ ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch k
         }
         break;
     case ItemSearch::Title:
-        sql += m_terms.titleColumn + dialect().likeBound();
-        binds << dialect().likePattern(value);
+        sql += TitleIndex::contains(dialect(), m_terms.itemTable, m_terms.titleColumn, value, binds);
         break;
     }
     try {

@@ -1,6 +1,7 @@
 #include "data/databasebackup.h"
 #include "data/rowcounts.h"
 #include "data/schema.h"
+#include "data/titleindex.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
@@ -478,6 +479,8 @@ BackupOutcome DatabaseBackup::restoreFile(const QString &file)
         if (!missing.isEmpty())
             throw DbError(QStringLiteral("DatabaseBackup::restoreFile"), QString(), QStringLiteral("缺少数据表：") + missing);
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreFile");
+        // A backup made before the title index existed gets it now, not at the next start.
+        TitleIndex::create(m_db);
     } catch (const DbError &e) {
         return outcome(BackupOutcome::Failed, QStringLiteral("还原后的数据无法读取，原数据的安全副本保存在：")
                                                   + QDir::toNativeSeparators(safety), e.details());
@@ -516,10 +519,21 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
     QTemporaryFile listFile, preFile, scriptFile;
     if (!listFile.open() || !preFile.open() || !scriptFile.open())
         return outcome(BackupOutcome::Failed, QStringLiteral("无法建立临时文件"));
-    static const QRegularExpression schemaEntry(QStringLiteral(R"(^\d+;\s+\d+\s+\d+\s+(SCHEMA|COMMENT\s+-\s+SCHEMA)\s)"));
-    for (const QString &line : toc.lines)
-        if (!schemaEntry.match(line).hasMatch())
-            listFile.write(line.toUtf8() + '\n');
+    // So are the title index and what it is made of (the pg_trgm extension,
+    // the pair function): they belong to the database, not to the data, and
+    // are laid again after the restore where this server allows.
+    static const QRegularExpression schemaEntry(
+        QStringLiteral(R"(^\d+;\s+\d+\s+\d+\s+(SCHEMA|COMMENT\s+-\s+SCHEMA|EXTENSION|COMMENT\s+-\s+EXTENSION)\s)"));
+    static const QRegularExpression objectEntry(QStringLiteral(R"(^\d+;\s+\d+\s+\d+\s+(FUNCTION|INDEX)\s+\S+\s+([^\s(]+))"));
+    for (const QString &line : toc.lines) {
+        if (schemaEntry.match(line).hasMatch())
+            continue;
+        if (const auto m = objectEntry.match(line); m.hasMatch()
+            && (m.captured(1) == QStringLiteral("FUNCTION") ? m.captured(2) == TitleIndex::pairFunction()
+                                                            : TitleIndex::isServerIndex(m.captured(2))))
+            continue;
+        listFile.write(line.toUtf8() + '\n');
+    }
     listFile.flush();
 
     const ToolRun script = runTool(pgRestore, {QStringLiteral("--use-list=") + listFile.fileName(), QStringLiteral("--no-owner"),
@@ -558,6 +572,7 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
     }
     try {
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreServer");
+        TitleIndex::create(m_db);
     } catch (const DbError &e) {
         return outcome(BackupOutcome::Failed, QStringLiteral("还原后的数据无法读取"), e.details());
     }

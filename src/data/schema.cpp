@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "data/rights.h"
 #include "data/rowcounts.h"
+#include "data/titleindex.h"
 
 namespace qandor::Schema {
 
@@ -338,6 +339,7 @@ void createIndexes(Database &db)
 {
     for (const IndexDef &ix : Indexes)
         db.exec(createIndexSql(db.dialect(), ix, ix.unique, true), {}, "Schema::createIndexes");
+    TitleIndex::create(db);
 }
 
 int createMissingIndexes(Database &db, QStringList *repeats)
@@ -401,6 +403,8 @@ int createMissingIndexes(Database &db, QStringList *repeats)
             db.exec(QStringLiteral("drop index ") + stopgap, {}, "Schema::createMissingIndexes");
         ++made;
     }
+    // The title search's substring index, filled once from the rows there.
+    made += TitleIndex::create(db);
     return made;
 }
 
@@ -423,6 +427,7 @@ void dropIndexes(Database &db)
 {
     for (const IndexDef &ix : Indexes)
         db.exec(QStringLiteral("drop index if exists ") + QString::fromUtf8(ix.name), {}, "Schema::dropIndexes");
+    TitleIndex::drop(db);
 }
 
 void insertBuiltInUser(Database &db)

@@ -26,7 +26,8 @@ bool isEmpty(Database &db);
 void createDelivered(Database &db);
 // Adds the built-in operator 超级用户 with the default password and every right.
 void insertBuiltInUser(Database &db);
-// Unique and look-up indexes; safe to run again.
+// Unique and look-up indexes and the title search's substring index
+// (TitleIndex); safe to run again.
 void createIndexes(Database &db);
 // Creates those an older database lacks. A unique index over values that
 // already repeat is made as a plain one under a name of its own, so the

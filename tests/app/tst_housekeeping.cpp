@@ -3,6 +3,7 @@
 #include "data/gbk.h"
 #include "data/rowcounts.h"
 #include "data/schema.h"
+#include "data/titleindex.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -58,8 +59,8 @@ QStringList snapshot(Database &db)
         t = t.toLower();
     tables.sort();
     for (const QString &t : tables) {
-        if (t.startsWith(QLatin1String("sqlite_")))
-            continue; // the file's own bookkeeping
+        if (t.startsWith(QLatin1String("sqlite_")) || t.startsWith(QLatin1String("ft_")))
+            continue; // the file's own bookkeeping, the title index's tables (not all can be counted)
         QStringList cols = db.columns(t);
         for (QString &c : cols)
             c = c.toLower();
@@ -83,6 +84,7 @@ private slots:
     void upgradeOlderDatabaseTwice();
     void upgradeLeavesDeliveredDatabaseAlone();
     void upgradeAddsMissingIndexes();
+    void upgradeIndexesOldTitles();
     void isbnConversionRunsOnce();
     void emptyDerivedNumbersMendedAtStart();
     void textDatesNormalisedOnTheFile();
@@ -209,6 +211,50 @@ void TestHousekeeping::upgradeAddsMissingIndexes()
     QVERIFY(after.contains(QStringLiteral("ux_读者资料_编号")));
     QVERIFY(!after.contains(QStringLiteral("ux_读者资料_编号_repeats")));
     QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into 读者资料 (编号) values ('0001')")));
+}
+
+// The title search of an older database: its index is built at the first
+// start from the copies already there and kept from then on.
+void TestHousekeeping::upgradeIndexesOldTitles()
+{
+    QANDOR_TESTDB(t);
+    createOlderDatabase(t.db());
+    Database &db = t.db();
+    const QString table = QStringLiteral("图书资料");
+    const QString insert = QStringLiteral("insert into 图书资料 (图书编号,图书名称) values (?,?)");
+    db.exec(insert, {QStringLiteral("T1"), QStringLiteral("中国历史地图集")});
+    db.exec(insert, {QStringLiteral("T2"), QStringLiteral("历史的天空")});
+    db.exec(insert, {QStringLiteral("T3"), QStringLiteral("C++ Primer 中文版")});
+    const auto indexed = [&] {
+        if (db.isServer())
+            return db.indexNames().contains(QStringLiteral("ix_图书资料_图书名称_片段"));
+        return db.scalar(QStringLiteral("select count(*) from sqlite_master where name=?"), {TitleIndex::trigramTable(table)}).toInt() > 0;
+    };
+    QVERIFY(!indexed());
+    const auto numbers = [&](const QString &text) {
+        QVariantList binds;
+        const QString sql = QStringLiteral("select 图书编号 from 图书资料 where ")
+            + TitleIndex::contains(db.dialect(), table, QStringLiteral("图书名称"), text, binds) + QStringLiteral(" order by ID");
+        QStringList out;
+        QSqlQuery q = db.exec(sql, binds);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+
+    IniFile ini(writeIni(m_dir.filePath(QStringLiteral("titles.ini")), QStringLiteral("[DF]\r\nDATAOBJECT=ACCESS\r\n")));
+    upgradeDatabase(db, ini);
+    QVERIFY(indexed());
+    // One, two and more characters each take their own way through it.
+    QCOMPARE(numbers(QStringLiteral("史")), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
+    QCOMPARE(numbers(QStringLiteral("历史")), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
+    QCOMPARE(numbers(QStringLiteral("国历史地")), QStringList{QStringLiteral("T1")});
+    QCOMPARE(numbers(QStringLiteral("primer")), QStringList{QStringLiteral("T3")});
+
+    // A copy catalogued after the upgrade is found too; the next start builds nothing.
+    db.exec(insert, {QStringLiteral("T4"), QStringLiteral("历史新编")});
+    QCOMPARE(numbers(QStringLiteral("历史")), (QStringList{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T4")}));
+    QCOMPARE(Schema::createMissingIndexes(db), 0);
 }
 
 void TestHousekeeping::textDatesNormalisedOnTheFile()
