@@ -181,6 +181,11 @@ int run(const Options &o, const QString &label)
     const qint64 maxId = d.scalar(s("select max(ID) from 图书借阅信息")).toLongLong();
 
     BenchSink sink;
+    // One bound point query through the data layer: the floor under every
+    // desk statement (compare a client's own round trip on the same socket).
+    h.measure(s("单条按编号查询（Database::scalar，绑定值）"), [&](int i) {
+        d.scalar(s("select 姓名 from 读者资料 where 编号=?"), {readers.at(i % readers.size())});
+    }, 2000);
     h.measure(s("调出读者（借书台：读者与类型、未还数、预定）"), [&](int i) {
         LendingDesk desk(d, sink, s("超级用户"));
         desk.setToday(o.today);
