@@ -68,6 +68,7 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
 {
     QStringList report;
     const bool isbnConverted = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("ISBN"));
+    const bool datesRead = ini.readBool(QStringLiteral("UPDATE"), QStringLiteral("TEXTDATES"));
     Transaction tx(db);
 
     // 1-2
@@ -128,9 +129,14 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     // The kept row numbers of the large tables, counted once.
     if (!RowCounts::installed(db))
         RowCounts::install(db);
-    if (!db.dialect().isServer())
-        report << normaliseTextDates(db);
+    else
+        RowCounts::compact(db);
+    const bool file = !db.dialect().isServer();
+    if (file)
+        report << normaliseTextDates(db, datesRead ? TextDateScope::WaitingReservations : TextDateScope::EveryTable);
     tx.commit();
+    if (file && !datesRead)
+        ini.writeBool(QStringLiteral("UPDATE"), QStringLiteral("TEXTDATES"), true);
 
     // 13: the one-time conversion of every ISBN, outside the start-up
     // transaction and in batches: a large catalogue is never locked whole.
@@ -162,8 +168,9 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     return report;
 }
 
-QStringList normaliseTextDates(Database &db)
+QStringList normaliseTextDates(Database &db, TextDateScope scope)
 {
+    const bool waitingOnly = scope == TextDateScope::WaitingReservations;
     QStringList report;
     int rewritten = 0;
     QStringList unreadable;
@@ -177,6 +184,8 @@ QStringList normaliseTextDates(Database &db)
         const QString table = QString::fromUtf8(def.name);
         if (!def.columns || !present.contains(table.toLower()))
             continue;
+        if (waitingOnly && table != QStringLiteral("预定记录"))
+            continue;
         const auto columns = Schema::parseColumnSpec(QString::fromUtf8(def.columns));
         const QString key = columns.isEmpty() ? QString() : columns.first().first;
         QSet<QString> have; // an older database may lack some columns
@@ -185,11 +194,15 @@ QStringList normaliseTextDates(Database &db)
         for (const auto &[column, type] : columns) {
             if (!type.trimmed().toLower().startsWith(QStringLiteral("datetime")) || !have.contains(column.toLower()))
                 continue;
+            if (waitingOnly && column != QStringLiteral("预定日期"))
+                continue;
+            // The waiting reservations are read through their partial index.
+            const QString waiting = waitingOnly ? QStringLiteral(" and ") + QString::fromUtf8(Schema::ReservationsWaiting) : QString();
             // Text in the ISO form (with or without the time) is what every
             // desk writes; anything else is looked at.
             QSqlQuery q = db.exec(QStringLiteral("select ") + key + QLatin1Char(',') + column + QStringLiteral(" from ") + table
                                       + QStringLiteral(" where typeof(") + column + QStringLiteral(")='text' and not (") + column
-                                      + QStringLiteral(" glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')"),
+                                      + QStringLiteral(" glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") + waiting,
                                   {}, "NormaliseTextDates");
             std::vector<std::pair<QVariant, QString>> rows;
             while (q.next())

@@ -31,7 +31,11 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
 // The file kind: every date column whose text is not yyyy-MM-dd[...] but can
 // be read as a date ("2024-3-1", "2024/03/01 8:30") rewritten as ISO text.
 // Returns the lines to report (rewritten counts, unreadable values).
-QStringList normaliseTextDates(Database &db);
+// The whole database is read once per desk; after that a start looks only
+// at the reservations still waiting, the rows outside programs keep
+// writing, so a start stays short in a library of millions of loans.
+enum class TextDateScope { EveryTable, WaitingReservations };
+QStringList normaliseTextDates(Database &db, TextDateScope scope = TextDateScope::EveryTable);
 
 // Expires reader cards whose term ended on or before `today` and prepaid
 // readers with nothing left, then the open top-ups of expired prepaid

@@ -83,18 +83,22 @@ void createTriggers(Database &db, const QString &table)
 void createServerFunctions(Database &db)
 {
     // TG_TABLE_NAME is the table the trigger fired on: one function serves
-    // every counted table. A statement that changed nothing leaves the
-    // count row unlocked.
+    // every counted table. Each statement adds a row of its own instead of
+    // updating one: a long import would otherwise pile row versions on that
+    // one row (each later update walking them all), and desks would queue
+    // for its lock. The rows are summed when read and folded together at
+    // start-up (compact).
     db.exec(QStringLiteral("create or replace function 表行数_增() returns trigger language plpgsql as $$ "
                            "declare n bigint; begin select count(*) into n from 新行; "
-                           "if n>0 then update 表行数 set 行数=行数+n where 表名=TG_TABLE_NAME; end if; return null; end $$"),
+                           "if n>0 then insert into 表行数 (表名,行数) values (TG_TABLE_NAME,n); end if; return null; end $$"),
             {}, "RowCounts");
     db.exec(QStringLiteral("create or replace function 表行数_减() returns trigger language plpgsql as $$ "
                            "declare n bigint; begin select count(*) into n from 旧行; "
-                           "if n>0 then update 表行数 set 行数=行数-n where 表名=TG_TABLE_NAME; end if; return null; end $$"),
+                           "if n>0 then insert into 表行数 (表名,行数) values (TG_TABLE_NAME,-n); end if; return null; end $$"),
             {}, "RowCounts");
     db.exec(QStringLiteral("create or replace function 表行数_清() returns trigger language plpgsql as $$ "
-                           "begin update 表行数 set 行数=0 where 表名=TG_TABLE_NAME; return null; end $$"),
+                           "begin delete from 表行数 where 表名=TG_TABLE_NAME; "
+                           "insert into 表行数 (表名,行数) values (TG_TABLE_NAME,0); return null; end $$"),
             {}, "RowCounts");
 }
 
@@ -114,8 +118,9 @@ QStringList serverFunctions() { return {QStringLiteral("表行数_增"), QString
 void install(Database &db)
 {
     Transaction tx(db);
-    db.exec(QStringLiteral("create table if not exists 表行数 (表名 varchar(50) primary key, 行数 bigint not null default 0)"), {},
+    db.exec(QStringLiteral("create table if not exists 表行数 (表名 varchar(50) not null, 行数 bigint not null default 0)"), {},
             "RowCounts");
+    db.exec(QStringLiteral("create index if not exists ix_表行数_表名 on 表行数 (表名)"), {}, "RowCounts");
     if (db.dialect().isServer())
         createServerFunctions(db);
     for (const QString &table : presentTables(db)) {
@@ -163,12 +168,26 @@ void uninstall(Database &db)
     tx.commit();
 }
 
+void compact(Database &db)
+{
+    if (!db.dialect().isServer() || !db.hasTable(QString::fromUtf8(Table)))
+        return;
+    // Two desks folding at once each delete rows the other does not see
+    // (or finds deleted) and each writes the sum of its own: the total holds.
+    Transaction tx(db);
+    for (const QString &table : countedTables())
+        db.exec(QStringLiteral("with gone as (delete from 表行数 where 表名=? returning 行数) "
+                               "insert into 表行数 (表名,行数) select ?,sum(行数) from gone having count(*)>0"),
+                {table, table}, "RowCounts::compact");
+    tx.commit();
+}
+
 std::optional<qint64> rows(Database &db, const QString &table)
 {
     const QString name = table.trimmed();
     if (!countedTables().contains(name) || !db.hasTable(QString::fromUtf8(Table)))
         return std::nullopt;
-    const QVariant n = db.scalar(QStringLiteral("select 行数 from 表行数 where 表名=?"), {name}, "RowCounts");
+    const QVariant n = db.scalar(QStringLiteral("select sum(行数) from 表行数 where 表名=?"), {name}, "RowCounts");
     if (!n.isValid() || n.isNull())
         return std::nullopt;
     return n.toLongLong();

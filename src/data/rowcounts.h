@@ -36,6 +36,10 @@ bool installed(Database &db);
 // again at the end, which counts once).
 void uninstall(Database &db);
 
+// Folds the server's count rows (one per writing statement) into one per
+// table; run at start-up. The file keeps one row per table anyway.
+void compact(Database &db);
+
 // The kept number of rows of `table`, or nothing when it is not kept.
 std::optional<qint64> rows(Database &db, const QString &table);
 

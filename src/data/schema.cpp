@@ -168,6 +168,9 @@ const IndexDef Indexes[] = {
     {"ix_图书资料_分类种次", "图书资料", "分类号,种次号", false},
     {"ix_期刊资料_标准ISBN", "期刊资料", "标准ISBN", false},
     {"ix_期刊资料_期刊名称", "期刊资料", "期刊名称", false},
+    // The magazine desk's ISSN prefix search, and the start-up mend of
+    // empty plain ISSNs without reading every issue.
+    {"ix_期刊资料_ISSN", "期刊资料", "ISSN", false, true},
     {"ix_读者资料_类型", "读者资料", "类型", false},
     {"ix_读者资料_姓名", "读者资料", "姓名", false},
     // Expired prepaid readers, for the top-up sweep that follows every lend:

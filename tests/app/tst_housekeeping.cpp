@@ -278,6 +278,17 @@ void TestHousekeeping::textDatesNormalisedOnTheFile()
     QVERIFY(report.at(1).contains(QStringLiteral("三月一日")));
     // A date now in the ISO form expires with the others.
     QCOMPARE(qandor::expireReservations(db, QDate(2024, 3, 10)), 2);
+
+    // Later starts look only at the reservations still waiting, the rows
+    // outside programs keep writing.
+    db.exec(sql, {QStringLiteral("R5"), QStringLiteral("2024-3-20")});
+    db.exec(QStringLiteral("insert into 预定记录 (读者编号,预定日期,状态) values ('R6','2024-3-21','生效')"));
+    db.exec(QStringLiteral("insert into 图书借阅信息 (读者编号,借出日期) values ('R7','2024-3-22')"));
+    const QStringList later = normaliseTextDates(db, TextDateScope::WaitingReservations);
+    QCOMPARE(value(db, QStringLiteral("select 预定日期 from 预定记录 where 读者编号='R5'")), QStringLiteral("2024-03-20"));
+    QCOMPARE(value(db, QStringLiteral("select 预定日期 from 预定记录 where 读者编号='R6'")), QStringLiteral("2024-3-21"));
+    QCOMPARE(value(db, QStringLiteral("select 借出日期 from 图书借阅信息 where 读者编号='R7'")), QStringLiteral("2024-3-22"));
+    QVERIFY(later.first().contains(QStringLiteral("1个")));
 }
 
 void TestHousekeeping::topUpColumnsWidened()

@@ -411,9 +411,18 @@ void TestPageQuery::keptRowCountFollowsEveryWrite()
         QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), realCount(t, loans));
     }
     QCOMPARE(realCount(t, loans), 7 + 13 + 1 - 3 + 1);
+    // The start-up folds the server's rows, one per writing statement, into
+    // one per table; the number stays.
+    RowCounts::compact(t.db());
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 表行数 where 表名=?"), {loans}).toInt(), 1);
+    QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), realCount(t, loans));
+    insertLoans(t, 40, 41);
+    QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), realCount(t, loans));
     if (t.server()) {
         t.db().exec(QStringLiteral("truncate 图书借阅信息"));
         QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), 0);
+        insertLoans(t, 1, 3);
+        QCOMPARE(RowCounts::rows(t.db(), loans).value_or(-1), 3);
     }
     // A table whose rows are not kept is counted by the caller.
     QVERIFY(!RowCounts::rows(t.db(), QStringLiteral("读者类型")).has_value());
