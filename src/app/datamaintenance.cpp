@@ -107,6 +107,7 @@ bool DataInitialiser::run(const ProgressFn &progress)
         RowCounts::install(m_db);
         Schema::insertBuiltInUser(m_db);
         tx.commit();
+        m_db.clearStatementCache();
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return false;

@@ -570,6 +570,9 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
             return outcome(BackupOutcome::InUse, QStringLiteral("数据正在使用"), run.text());
         return outcome(BackupOutcome::Failed, QStringLiteral("数据还原失败，数据库保持原样"), run.text());
     }
+    // Statements kept prepared on this connection name the tables just
+    // dropped and made again.
+    m_db.clearStatementCache();
     try {
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreServer");
         TitleIndex::create(m_db);
