@@ -79,7 +79,7 @@ DeskOutcome CardDeskBase::changeCard(const CardChange &c)
         else if (c.afterClaim)
             refusal = c.afterClaim(logBinds);
         if (refusal.isEmpty()) {
-            db().exec(c.log, logBinds, c.logWhere);
+            db().execAffected(c.log, logBinds, c.logWhere);
             tx.commit();
         }
     } catch (const DbError &e) {
@@ -212,7 +212,7 @@ DeskOutcome CardCancelDesk::apply()
                                               + QStringLiteral("本图书或期刊未归还，不能注销借书证！请先归还后再进行注销操作。"));
                            const Money held = Money::fromVariant(
                                db().scalar(QStringLiteral("select 押金 from 读者资料 where 编号=?"), {r.number}, "CardCancelDesk::deposit"));
-                           db().exec(QStringLiteral("update 读者资料 set 押金=0 where 编号=?"), {r.number}, "CardCancelDesk::deposit");
+                           db().execAffected(QStringLiteral("update 读者资料 set 押金=0 where 编号=?"), {r.number}, "CardCancelDesk::deposit");
                            m_refund = held;
                            logBinds[5] = QVariant::fromValue(held);
                            return QString();

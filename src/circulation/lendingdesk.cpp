@@ -335,25 +335,25 @@ LendOutcome LendingDesk::lendBooks()
             if (k.hasIssue)
                 v << b.issue;
             v << b.className << lendDay << dueDay << operatorName();
-            db().exec(insertSql, v, "LendingDesk::insertLoan");
+            db().execAffected(insertSql, v, "LendingDesk::insertLoan");
             // Only the reservations of what is lent now are fulfilled.
-            db().exec(fulfilSql, {Status::Reservation::Fulfilled, R, Status::Reservation::Valid, k.reservationKind, b.number},
+            db().execAffected(fulfilSql, {Status::Reservation::Fulfilled, R, Status::Reservation::Valid, k.reservationKind, b.number},
                       "LendingDesk::fulfilReservations");
         }
 
         if (rentalType) {
             // One quota for books and magazines; the reader's current top-up
             // record goes in step with it (older ones were replaced by it).
-            db().exec(QStringLiteral("update 读者资料 set 当前可用量=当前可用量-?,当前已用量=coalesce(当前已用量,0)+? where 编号=?"),
+            db().execAffected(QStringLiteral("update 读者资料 set 当前可用量=当前可用量-?,当前已用量=coalesce(当前已用量,0)+? where 编号=?"),
                       {n, n, R}, "LendingDesk::useQuota");
-            db().exec(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=coalesce(已用量,0)+? where id=(select max(id) from 包租充值 "
+            db().execAffected(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=coalesce(已用量,0)+? where id=(select max(id) from 包租充值 "
                                      "where 读者编号=? and 状态=?)"),
                       {n, n, R, Status::TopUp::Valid}, "LendingDesk::useTopUp");
             // A used-up quota ends the card and its top-ups (the start-up
             // sweep's rule, for the one reader this lend changed).
             if (quotaLeft - n <= 0) {
-                db().exec(QStringLiteral("update 读者资料 set 状态=? where 编号=?"), {Status::Card::Expired, R}, "LendingDesk::quotaUsedUp");
-                db().exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号=?"),
+                db().execAffected(QStringLiteral("update 读者资料 set 状态=? where 编号=?"), {Status::Card::Expired, R}, "LendingDesk::quotaUsedUp");
+                db().execAffected(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号=?"),
                           {Status::TopUp::Void, Status::TopUp::Valid, R}, "LendingDesk::voidTopUps");
             }
         }

@@ -128,7 +128,7 @@ RenewOutcome RenewDesk::renewBooks()
         out.refusedItem.clear();
         // The reader row first, as every desk claims it, then the loans.
         // Each renewal counts as a loan of the reader.
-        db().exec(QStringLiteral("update 读者资料 set 借阅次数=coalesce(借阅次数,0)+? where 编号=?"), {n, reader.number},
+        db().execAffected(QStringLiteral("update 读者资料 set 借阅次数=coalesce(借阅次数,0)+? where 编号=?"), {n, reader.number},
                   "RenewDesk::countLoans");
         for (const RenewRow &r : std::as_const(ticked)) {
             const QDate newDue = loanDueDate(day, r.loanDays);
@@ -149,7 +149,7 @@ RenewOutcome RenewDesk::renewBooks()
             if (k.hasIssue)
                 v << r.issue;
             v << r.className << r.lent << r.due << newDue << operatorName();
-            db().exec(recordSql, v, "RenewDesk::record");
+            db().execAffected(recordSql, v, "RenewDesk::record");
         }
         return {};
     };

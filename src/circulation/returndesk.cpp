@@ -134,7 +134,7 @@ ReturnOutcome ReturnDesk::returnBooks()
                     : QString(QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
                               + QStringLiteral("已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
             }
-            db().exec(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=? where ") + k.numberColumn + QStringLiteral("=?"),
+            db().execAffected(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=? where ") + k.numberColumn + QStringLiteral("=?"),
                       {Status::Copy::OnShelf, r.itemNum}, "ReturnDesk::shelveItem");
         }
         return {};
