@@ -168,15 +168,81 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     return report;
 }
 
-QStringList normaliseTextDates(Database &db, TextDateScope scope)
-{
-    const bool waitingOnly = scope == TextDateScope::WaitingReservations;
-    QStringList report;
+namespace {
+
+// Rewrites the text dates of one column that are not in the ISO form,
+// counting what it rewrote and keeping what it could not read.
+struct TextDateMend {
     int rewritten = 0;
     QStringList unreadable;
-    const QStringList forms{QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy.M.d"),
-                            QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy-M-d H:m"),
-                            QStringLiteral("yyyy/M/d H:m"), QStringLiteral("yyyyMMdd")};
+
+    void column(Database &db, const QString &table, const QString &key, const QString &column, const QString &condition = {})
+    {
+        static const QStringList forms{QStringLiteral("yyyy-M-d"),       QStringLiteral("yyyy/M/d"),       QStringLiteral("yyyy.M.d"),
+                                       QStringLiteral("yyyy-M-d H:m:s"), QStringLiteral("yyyy/M/d H:m:s"), QStringLiteral("yyyy-M-d H:m"),
+                                       QStringLiteral("yyyy/M/d H:m"),   QStringLiteral("yyyyMMdd")};
+        // Text in the ISO form (with or without the time) is what every
+        // desk writes; anything else is looked at.
+        QSqlQuery q = db.exec(QStringLiteral("select ") + key + QLatin1Char(',') + column + QStringLiteral(" from ") + table
+                                  + QStringLiteral(" where typeof(") + column + QStringLiteral(")='text' and not (") + column
+                                  + QStringLiteral(" glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')")
+                                  + (condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition),
+                              {}, "NormaliseTextDates");
+        std::vector<std::pair<QVariant, QString>> rows;
+        while (q.next())
+            rows.emplace_back(q.value(0), q.value(1).toString());
+        q.finish();
+        for (const auto &[id, text] : rows) {
+            const QString t = text.trimmed();
+            if (t.isEmpty()) {
+                db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=NULL where ") + key
+                            + QStringLiteral("=?"),
+                        {id}, "NormaliseTextDates");
+                continue;
+            }
+            QDateTime when;
+            for (const QString &f : forms) {
+                when = QDateTime::fromString(t, f);
+                if (when.isValid())
+                    break;
+            }
+            if (!when.isValid()) {
+                unreadable << table + QLatin1Char('.') + column + QStringLiteral("=“") + t + QStringLiteral("”");
+                continue;
+            }
+            const QString iso = when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                                           : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=? where ") + key
+                        + QStringLiteral("=?"),
+                    {iso, id}, "NormaliseTextDates");
+            ++rewritten;
+        }
+    }
+
+    QStringList report() const
+    {
+        QStringList out;
+        if (rewritten > 0)
+            out << QStringLiteral("已将") + QString::number(rewritten) + QStringLiteral("个非标准格式的日期改写为“年-月-日”格式。");
+        if (!unreadable.isEmpty())
+            out << QStringLiteral("以下日期无法识别，请手工修改：") + unreadable.mid(0, 10).join(QStringLiteral("，"))
+                    + (unreadable.size() > 10 ? QStringLiteral("……（共") + QString::number(unreadable.size()) + QStringLiteral("个）")
+                                              : QString());
+        return out;
+    }
+};
+
+} // namespace
+
+QStringList normaliseTextDates(Database &db, TextDateScope scope)
+{
+    TextDateMend mend;
+    if (scope == TextDateScope::WaitingReservations) {
+        // Read through the waiting reservations' partial index.
+        mend.column(db, QStringLiteral("预定记录"), QStringLiteral("id"), QStringLiteral("预定日期"),
+                    QString::fromUtf8(Schema::ReservationsWaiting));
+        return mend.report();
+    }
     QSet<QString> present;
     for (const QString &t : db.tables())
         present.insert(t.toLower());
@@ -184,64 +250,16 @@ QStringList normaliseTextDates(Database &db, TextDateScope scope)
         const QString table = QString::fromUtf8(def.name);
         if (!def.columns || !present.contains(table.toLower()))
             continue;
-        if (waitingOnly && table != QStringLiteral("预定记录"))
-            continue;
         const auto columns = Schema::parseColumnSpec(QString::fromUtf8(def.columns));
         const QString key = columns.isEmpty() ? QString() : columns.first().first;
         QSet<QString> have; // an older database may lack some columns
         for (const QString &c : db.columns(table))
             have.insert(c.toLower());
-        for (const auto &[column, type] : columns) {
-            if (!type.trimmed().toLower().startsWith(QStringLiteral("datetime")) || !have.contains(column.toLower()))
-                continue;
-            if (waitingOnly && column != QStringLiteral("预定日期"))
-                continue;
-            // The waiting reservations are read through their partial index.
-            const QString waiting = waitingOnly ? QStringLiteral(" and ") + QString::fromUtf8(Schema::ReservationsWaiting) : QString();
-            // Text in the ISO form (with or without the time) is what every
-            // desk writes; anything else is looked at.
-            QSqlQuery q = db.exec(QStringLiteral("select ") + key + QLatin1Char(',') + column + QStringLiteral(" from ") + table
-                                      + QStringLiteral(" where typeof(") + column + QStringLiteral(")='text' and not (") + column
-                                      + QStringLiteral(" glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") + waiting,
-                                  {}, "NormaliseTextDates");
-            std::vector<std::pair<QVariant, QString>> rows;
-            while (q.next())
-                rows.emplace_back(q.value(0), q.value(1).toString());
-            q.finish();
-            for (const auto &[id, text] : rows) {
-                const QString t = text.trimmed();
-                QDateTime when;
-                for (const QString &f : forms) {
-                    when = QDateTime::fromString(t, f);
-                    if (when.isValid())
-                        break;
-                }
-                if (t.isEmpty()) {
-                    db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=NULL where ") + key
-                                + QStringLiteral("=?"),
-                            {id}, "NormaliseTextDates");
-                    continue;
-                }
-                if (!when.isValid()) {
-                    unreadable << table + QLatin1Char('.') + column + QStringLiteral("=“") + t + QStringLiteral("”");
-                    continue;
-                }
-                const QString iso = when.time() == QTime(0, 0) ? when.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                                               : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral("=? where ") + key
-                            + QStringLiteral("=?"),
-                        {iso, id}, "NormaliseTextDates");
-                ++rewritten;
-            }
-        }
+        for (const auto &[column, type] : columns)
+            if (type.trimmed().toLower().startsWith(QStringLiteral("datetime")) && have.contains(column.toLower()))
+                mend.column(db, table, key, column);
     }
-    if (rewritten > 0)
-        report << QStringLiteral("已将") + QString::number(rewritten) + QStringLiteral("个非标准格式的日期改写为“年-月-日”格式。");
-    if (!unreadable.isEmpty())
-        report << QStringLiteral("以下日期无法识别，请手工修改：") + unreadable.mid(0, 10).join(QStringLiteral("，"))
-                + (unreadable.size() > 10 ? QStringLiteral("……（共") + QString::number(unreadable.size()) + QStringLiteral("个）")
-                                          : QString());
-    return report;
+    return mend.report();
 }
 
 int expireReaders(Database &db, const QDate &today)

@@ -225,14 +225,15 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
     if (recount) {
         // A whole large table's number of rows is kept by the database
         // itself; a filtered list is counted.
-        std::optional<qint64> kept;
+        std::optional<qint64> n;
         if (w.isEmpty())
-            kept = RowCounts::rows(db, table);
-        const QString sql = QStringLiteral("select ") + db.dialect().countOrZero(key)
-            + QStringLiteral(" as DataCount from ") + table + w;
-        const qint64 n = kept ? *kept : db.scalar(sql, {}, "OpenPage count").toLongLong();
-        st.lastPageSize = int(n % p);
-        st.pageCount = int(n / p);
+            n = RowCounts::rows(db, table);
+        if (!n)
+            n = db.scalar(QStringLiteral("select ") + db.dialect().countOrZero(key) + QStringLiteral(" as DataCount from ") + table + w,
+                          {}, "OpenPage count")
+                    .toLongLong();
+        st.lastPageSize = int(*n % p);
+        st.pageCount = int(*n / p);
         if (st.lastPageSize != 0)
             ++st.pageCount;
         else

@@ -26,11 +26,16 @@ QStringList triggerNames(const Dialect &dialect, const QString &table)
     return names;
 }
 
-QStringList presentTables(Database &db)
+QSet<QString> tableNames(Database &db)
 {
     QSet<QString> have;
     for (const QString &t : db.tables())
         have.insert(t.toLower());
+    return have;
+}
+
+QStringList presentTables(const QSet<QString> &have)
+{
     QStringList out;
     for (const QString &t : countedTables())
         if (have.contains(t.toLower()))
@@ -123,7 +128,7 @@ void install(Database &db)
     db.exec(QStringLiteral("create index if not exists ix_表行数_表名 on 表行数 (表名)"), {}, "RowCounts");
     if (db.dialect().isServer())
         createServerFunctions(db);
-    for (const QString &table : presentTables(db)) {
+    for (const QString &table : presentTables(tableNames(db))) {
         dropTriggers(db, table);
         db.exec(QStringLiteral("delete from 表行数 where 表名=?"), {table}, "RowCounts");
         // The count and the triggers are made in one transaction, and on the
@@ -139,7 +144,8 @@ void install(Database &db)
 
 bool installed(Database &db)
 {
-    if (!db.hasTable(QString::fromUtf8(Table)))
+    const QSet<QString> have = tableNames(db);
+    if (!have.contains(QString::fromUtf8(Table)))
         return false;
     const QSet<QString> triggers = existingTriggers(db);
     QSet<QString> kept;
@@ -148,7 +154,7 @@ bool installed(Database &db)
         while (q.next())
             kept.insert(q.value(0).toString().trimmed());
     }
-    for (const QString &table : presentTables(db)) {
+    for (const QString &table : presentTables(have)) {
         if (!kept.contains(table))
             return false;
         for (const QString &name : triggerNames(db.dialect(), table))
@@ -161,7 +167,7 @@ bool installed(Database &db)
 void uninstall(Database &db)
 {
     Transaction tx(db);
-    for (const QString &table : presentTables(db))
+    for (const QString &table : presentTables(tableNames(db)))
         dropTriggers(db, table);
     if (db.hasTable(QString::fromUtf8(Table)))
         db.exec(QStringLiteral("delete from 表行数"), {}, "RowCounts");
@@ -172,13 +178,15 @@ void compact(Database &db)
 {
     if (!db.dialect().isServer() || !db.hasTable(QString::fromUtf8(Table)))
         return;
-    // Two desks folding at once each delete rows the other does not see
-    // (or finds deleted) and each writes the sum of its own: the total holds.
+    // Only tables with more than one row are folded, so a start after a
+    // quiet day writes nothing. Two desks folding at once each delete rows
+    // the other does not see (or finds deleted) and each writes the sum of
+    // its own: the total holds.
     Transaction tx(db);
     for (const QString &table : countedTables())
-        db.exec(QStringLiteral("with gone as (delete from 表行数 where 表名=? returning 行数) "
-                               "insert into 表行数 (表名,行数) select ?,sum(行数) from gone having count(*)>0"),
-                {table, table}, "RowCounts::compact");
+        db.exec(QStringLiteral("with gone as (delete from 表行数 where 表名=? and (select count(*) from 表行数 where 表名=?)>1 "
+                               "returning 行数) insert into 表行数 (表名,行数) select ?,sum(行数) from gone having count(*)>0"),
+                {table, table, table}, "RowCounts::compact");
     tx.commit();
 }
 
