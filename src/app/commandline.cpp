@@ -28,7 +28,7 @@ struct Command {
 const QList<Command> &commands()
 {
     static const QList<Command> list{
-        {"backup", "backup [文件名]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
+        {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
         {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
     };
     return list;
@@ -132,7 +132,7 @@ int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, cons
 
 } // namespace
 
-std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err)
+std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err, bool readOnly)
 {
     IniFile ini(appPath + QStringLiteral("database/set.ini"));
     if (!ini.iniFileExists()) {
@@ -153,7 +153,7 @@ std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextSt
             err << QStringLiteral("找不到数据库文件：") << QDir::toNativeSeparators(file) << '\n';
             return nullptr;
         }
-        db = Database::openFile(file, &why);
+        db = readOnly ? Database::openFileReadOnly(file, &why) : Database::openFile(file, &why);
     } else {
         db = Database::openServer(Hub::serverParamsFromIni(ini), &why);
     }
@@ -193,17 +193,22 @@ int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err)
 int backupCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (!args.isEmpty() && isHelp(args.first())) {
-        out << QStringLiteral("用法：qandor backup [文件名]\n"
+        out << QStringLiteral("用法：qandor backup [文件名|文件夹]\n"
                               "备份 database/set.ini 所指的数据库：单机版写 .BAK 文件，网络版写 .SQLBAK 文件。\n"
-                              "不给文件名时写入备份文件夹，文件名为日期加“数据库备份文件”，同名文件已存在时加上时间。\n"
-                              "备份经过检查后才算成功；失败时返回非零值，且不留下不完整的文件。\n");
+                              "不给文件名时写入备份文件夹（BACKUPPATH），给出文件夹时写入该文件夹；文件名为日期加“数据库备份文件”，"
+                              "同名文件已存在时加上时间。\n"
+                              "给出的文件或文件夹所在的文件夹必须已经存在（未连接的移动硬盘不会被当作本地文件夹）；"
+                              "只有设置的备份文件夹在不存在时会被建立。\n"
+                              "备份经过检查并写入磁盘后才算成功；失败时返回非零值，且不留下不完整的文件。\n");
         return 0;
     }
     if (args.size() > 1) {
-        err << QStringLiteral("参数过多。用法：qandor backup [文件名]\n");
+        err << QStringLiteral("参数过多。用法：qandor backup [文件名|文件夹]\n");
         return 2;
     }
-    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err);
+    // Read only: the job may run from an account that can only read the
+    // database folder, and must not change the file's journal mode.
+    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err, true);
     if (!db)
         return 1;
     try {
@@ -216,22 +221,46 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
         return 1;
     }
     IniFile ini(appPath + QStringLiteral("database/set.ini"));
-
     const QString ext = db->isServer() ? QStringLiteral("SQLBAK") : QStringLiteral("BAK");
+
+    QString folder;
     QString target;
     if (!args.isEmpty()) {
-        target = QFileInfo(MaintenanceCommands::withExtension(args.first(), ext)).absoluteFilePath();
-        if (QFileInfo::exists(target)) {
-            err << QStringLiteral("文件已存在，不会覆盖：") << QDir::toNativeSeparators(target) << '\n';
-            return 1;
+        const QString given = args.first();
+        const QFileInfo info(given);
+        if (info.isDir() || given.endsWith(QLatin1Char('/')) || given.endsWith(QLatin1Char('\\'))) {
+            folder = info.absoluteFilePath();
+            if (!info.isDir()) {
+                err << QStringLiteral("备份文件夹不存在（移动硬盘或网络盘是否未连接？），未备份：") << QDir::toNativeSeparators(folder) << '\n';
+                return 1;
+            }
+        } else {
+            target = QFileInfo(MaintenanceCommands::withExtension(given, ext)).absoluteFilePath();
+            const QString parent = QFileInfo(target).absolutePath();
+            if (!QFileInfo(parent).isDir()) {
+                err << QStringLiteral("备份文件夹不存在（移动硬盘或网络盘是否未连接？），未备份：") << QDir::toNativeSeparators(parent) << '\n';
+                return 1;
+            }
+            if (QFileInfo::exists(target)) {
+                err << QStringLiteral("文件已存在，不会覆盖：") << QDir::toNativeSeparators(target) << '\n';
+                return 1;
+            }
         }
     } else {
-        const QString folder = Hub::backupPathFrom(ini.readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPPATH")), appPath);
+        folder = Hub::backupPathFrom(ini.readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPPATH")), appPath);
+        QString why;
+        if (!MaintenanceCommands::prepareBackupFolder(folder, &why)) {
+            err << QStringLiteral("备份失败：") << why << '\n';
+            return 1;
+        }
+    }
+    if (target.isEmpty()) {
         const QDateTime now = QDateTime::currentDateTime();
         target = MaintenanceCommands::defaultBackupFile(folder, now.date(), ext);
         if (QFileInfo::exists(target))
             target = QDir(folder).filePath(now.toString(QStringLiteral("yyyy-MM-dd-hhmmss")) + QStringLiteral("数据库备份文件.") + ext);
     }
+
     const BackupOutcome o = DatabaseBackup(*db).backupTo(target, false);
     if (!o.ok()) {
         err << QStringLiteral("备份失败：") << o.reason << '\n';

@@ -13,10 +13,13 @@ bool isCommandLine(const char *firstArgument);
 // Runs the command in `args` (without the program name); the exit code.
 int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err);
 
-// "qandor backup [FILE]": a proven backup of the database set.ini names,
-// for a nightly job. The default file is the screen's default name in the
-// backup folder, time-stamped when that name is taken; an existing file is
-// never replaced. Exit code 0 only when the backup was written and checked.
+// "qandor backup [FILE|FOLDER]": a proven backup of the database set.ini
+// names, for a nightly job. Without a file the screen's default name goes
+// into the folder given or the backup folder, time-stamped when that name
+// is taken; an existing file is never replaced, and a folder that is not
+// there is refused (only the configured backup folder is created). The
+// database file is opened read-only. Exit code 0 only when the backup was
+// written, checked and flushed to disk.
 int backupCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
 
 // "qandor import marc-books|marc-magazines FILE [options]": the MARC import
@@ -26,7 +29,8 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
 
 class Database;
 // The database set.ini names, only when it exists; nullptr with the reason
-// written to `err` otherwise.
-std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err);
+// written to `err` otherwise. `readOnly` opens the stand-alone file for
+// reading only (no journal-mode change, no write).
+std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextStream &err, bool readOnly = false);
 
 } // namespace qandor

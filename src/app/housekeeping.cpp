@@ -2,6 +2,7 @@
 #include "data/statuswords.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
+#include "app/maintenancecommands.h"
 #include "data/databasebackup.h"
 #include "data/rowcounts.h"
 #include "data/schema.h"
@@ -359,65 +360,26 @@ void rememberAutomatic(Hub &hub, const QString &file)
     }
 }
 
-bool replaceFile(const QString &from, const QString &to)
+// The same proven backup as the menu and the command line: checked before
+// it takes its name, on the disk before it is reported. A failure is told
+// to the operator with what went wrong.
+BackupResult backupAutomatically(Hub &hub, Database *db, const QDate &today, bool server)
 {
-    if (QFile::exists(to) && !QFile::remove(to))
-        return false;
-    return QFile::rename(from, to);
-}
-
-BackupResult backupFile(Hub &hub, const QDate &today)
-{
-    const QString failed = QStringLiteral("备份失败！");
-    Database *db = hub.db();
-    const QString folder = hub.g.backupPath.trimmed();
-    if (!db || folder.isEmpty() || !QDir().mkpath(folder)) {
-        hub.messages().show(failed, MessageKind::Error);
+    const QString failed = QStringLiteral("数据备份失败!原因可能是犹豫数据数据库文件被第三方软件独占打开或者数据库备份路径设置有误!");
+    const QString folder = hub.g.backupPath;
+    QString why;
+    if (!db) {
+        hub.messages().showError(QStringLiteral("备份失败！"), QStringLiteral("数据库没有打开"));
         return BackupResult::Failed;
     }
-    const QString target = automaticTarget(hub, folder, today, false);
-    // A consistent copy of the live database whatever the desks are doing,
-    // checked before it takes the final name.
+    if (!MaintenanceCommands::prepareBackupFolder(folder, &why)) {
+        hub.messages().showError(QStringLiteral("备份失败！"), why);
+        return BackupResult::Failed;
+    }
+    const QString target = automaticTarget(hub, folder, today, server);
     const BackupOutcome o = DatabaseBackup(*db).backupTo(target, true);
     if (!o.ok()) {
-        hub.messages().showError(
-            QStringLiteral("数据备份失败!原因可能是犹豫数据数据库文件被第三方软件独占打开或者数据库备份路径设置有误!"),
-            o.reason + QLatin1Char('\n') + o.details);
-        return BackupResult::Failed;
-    }
-    rememberAutomatic(hub, target);
-    return BackupResult::Done;
-}
-
-BackupResult backupServer(Hub &hub, const QDate &today)
-{
-    const QString folder = hub.g.backupPath.trimmed();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return BackupResult::Failed;
-    const ServerParams p = Hub::serverParamsFromIni(hub.ini);
-    const QString target = automaticTarget(hub, folder, today, true);
-    const QString part = target + QStringLiteral(".part");
-    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), part};
-    if (!p.host.isEmpty())
-        args << QStringLiteral("-h") << p.host;
-    if (p.port > 0)
-        args << QStringLiteral("-p") << QString::number(p.port);
-    if (!p.user.isEmpty())
-        args << QStringLiteral("-U") << p.user;
-    args << QStringLiteral("-w") << QStringLiteral("-d") << p.database;
-    QProcess proc;
-    // The password goes through the environment, never the command line.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!p.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), p.password);
-    else
-        env.remove(QStringLiteral("PGPASSWORD"));
-    proc.setProcessEnvironment(env);
-    proc.start(QStringLiteral("pg_dump"), args);
-    const bool ok = proc.waitForStarted() && proc.waitForFinished(-1) && proc.exitStatus() == QProcess::NormalExit
-        && proc.exitCode() == 0 && replaceFile(part, target);
-    if (!ok) {
-        QFile::remove(part);
+        hub.messages().showError(failed, o.reason + QLatin1Char('\n') + o.details);
         return BackupResult::Failed;
     }
     rememberAutomatic(hub, target);
@@ -432,11 +394,10 @@ BackupResult backupOnExit(Hub &hub, const QDate &today)
         return BackupResult::Skipped;
     // The open connection decides; without one, any kind but the file is the server.
     const bool server = hub.db() ? hub.db()->isServer() : !Hub::selectsFile(hub.g.dbKind);
-    if (!server)
-        return backupFile(hub, today);
-    if (hub.g.netRole.trimmed() == QLatin1String("SVER"))
-        return backupServer(hub, today); // errors stay silent on the server
-    return BackupResult::Skipped;
+    // On the server only the server machine's desk backs up at its end.
+    if (server && hub.g.netRole.trimmed() != QLatin1String("SVER"))
+        return BackupResult::Skipped;
+    return backupAutomatically(hub, hub.db(), today, server);
 }
 
 } // namespace qandor

@@ -58,10 +58,10 @@ QString exitBackupFile(const QString &backupPath, const QDate &day, bool server)
 
 enum class BackupResult { Skipped, Done, Failed };
 
-// The backup when the program ends (SYSPARAMETER/BACKUPONEXIT = 1): a
-// consistent copy of the stand-alone file, or a dump of the server database
-// when this machine is the server. Failures of the file copy are reported
-// to the operator; a failed server dump is silent.
+// The backup when the program ends (SYSPARAMETER/BACKUPONEXIT = 1): the
+// proven backup of the menu, of the stand-alone file or, when this machine
+// is the server, of the server database. A failure is reported to the
+// operator.
 BackupResult backupOnExit(Hub &hub, const QDate &today = QDate::currentDate());
 
 } // namespace qandor

@@ -26,10 +26,14 @@ QString Hub::resolveAppPath(const QString &executableDir)
 
 QString Hub::backupPathFrom(const QString &configured, const QString &appPath)
 {
+    // Typed by hand in set.ini, the value may carry blanks; a relative
+    // folder belongs to the program, not to wherever the program was started.
     const QString t = configured.trimmed();
-    if (t.isEmpty() || configured == QLatin1String("NULL"))
+    if (t.isEmpty() || t == QLatin1String("NULL"))
         return appPath + QStringLiteral("backup");
-    return configured;
+    if (QDir::isRelativePath(t) && !(t.size() >= 2 && t.at(1) == QLatin1Char(':') && t.at(0).isLetter()))
+        return QDir::cleanPath(QDir(appPath).filePath(t));
+    return t;
 }
 
 ServerParams Hub::serverParamsFromIni(const IniFile &ini)

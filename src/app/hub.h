@@ -51,6 +51,9 @@ public:
     // Connection settings of the server kind, from the DF section.
     static ServerParams serverParamsFromIni(const IniFile &ini);
     static bool selectsFile(const QString &dataObject) { return dataObject.trimmed() == QLatin1String("ACCESS"); }
+    // The backup folder of set.ini's BACKUPPATH: trimmed, a relative folder
+    // taken inside the program folder, `appPath`/backup when unset. A
+    // drive-letter path is returned as written (see backupFolderProblem).
     static QString backupPathFrom(const QString &configured, const QString &appPath);
 
     HubGlobals g;

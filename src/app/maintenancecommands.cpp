@@ -26,9 +26,43 @@ QString MaintenanceCommands::withExtension(const QString &name, const QString &e
     return name + QLatin1Char('.') + extension;
 }
 
+QString MaintenanceCommands::backupFolderProblem(const QString &folder)
+{
+#ifndef Q_OS_WIN
+    const QString t = folder.trimmed();
+    if (t.size() >= 2 && t.at(1) == QLatin1Char(':') && t.at(0).isLetter())
+        return QStringLiteral("数据备份路径“%1”是Windows盘符路径（可能来自旧的安装），在本机无效，"
+                              "请在“系统参数设置”中重新选择数据备份路径")
+            .arg(t);
+#else
+    Q_UNUSED(folder);
+#endif
+    return {};
+}
+
+bool MaintenanceCommands::prepareBackupFolder(const QString &folder, QString *why)
+{
+    if (const QString problem = backupFolderProblem(folder); !problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("无法建立数据备份文件夹：") + QDir::toNativeSeparators(folder);
+        return false;
+    }
+    return true;
+}
+
 bool MaintenanceCommands::backup(const QDate &today)
 {
     const QString ext = extension();
+    // The dialog opens in the configured folder; a folder typed elsewhere
+    // must exist already.
+    QString why;
+    if (!prepareBackupFolder(m_hub.g.backupPath, &why)) {
+        m_hub.messages().showError(QStringLiteral("备份失败：") + why, QString());
+        return false;
+    }
     QString file = chooseSaveFile ? chooseSaveFile(QStringLiteral("数据备份："), defaultBackupFile(m_hub.g.backupPath, today, ext), ext)
                                   : QString();
     if (file.isEmpty())
@@ -44,9 +78,8 @@ bool MaintenanceCommands::backup(const QDate &today)
         processEvents();
     const BackupOutcome o = DatabaseBackup(*m_hub.db()).backupTo(file, exists);
     if (!o.ok()) {
-        const QString text = m_hub.db()->isServer() ? QStringLiteral("客户端不能进行数据备份，只能在服务器端进行！")
-                                                    : QStringLiteral("未找到数据库文件，请检查数据库文件是否丢失！");
-        m_hub.messages().showError(text, o.reason + QLatin1Char('\n') + o.details);
+        // What went wrong, so the operator knows where to look.
+        m_hub.messages().showError(QStringLiteral("备份失败：") + o.reason, o.details);
         return false;
     }
     // The file is the operator's now: no exit backup may replace it.
@@ -55,7 +88,7 @@ bool MaintenanceCommands::backup(const QDate &today)
             m_hub.ini.writeString(QStringLiteral("SYSPARAMETER"), LastExitBackupKey, QString());
     } catch (const IniError &) {
     }
-    m_hub.messages().inform(QStringLiteral("备份成功！"));
+    m_hub.messages().inform(QStringLiteral("备份成功！\n\n") + QDir::toNativeSeparators(file));
     return true;
 }
 
@@ -70,10 +103,17 @@ bool MaintenanceCommands::restore()
         return false;
     if (processEvents)
         processEvents();
-    const BackupOutcome o = DatabaseBackup(*m_hub.db()).restoreFrom(file);
+    QString why;
+    if (!prepareBackupFolder(m_hub.g.backupPath, &why)) {
+        m_hub.messages().showError(QStringLiteral("数据还原失败：") + why + QStringLiteral("（还原前须先备份当前数据），当前数据未作任何改动！"),
+                                   QString());
+        return false;
+    }
+    const BackupOutcome o = DatabaseBackup(*m_hub.db()).restoreFrom(file, m_hub.g.backupPath);
     switch (o.status) {
     case BackupOutcome::Done:
-        m_hub.messages().inform(QStringLiteral("数据还原完成,软件将重新启动！"));
+        m_hub.messages().inform(QStringLiteral("数据还原完成,软件将重新启动！\n\n还原前的数据已备份为：\n")
+                                + QDir::toNativeSeparators(o.keptCopy));
         return true;
     case BackupOutcome::InUse:
         m_hub.messages().warn(QStringLiteral("数据正在使用，请先把各个客户端的应用程序先关闭了才能进行数据还原！"));

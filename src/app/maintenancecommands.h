@@ -29,6 +29,7 @@ public:
     // "数据备份": true when a proven backup was written.
     bool backup(const QDate &today = QDate::currentDate());
     // "数据还原": true when the data was replaced and the program must restart.
+    // The data as it was is kept in the backup folder, named in the message.
     bool restore();
     // "数据压缩": true when done.
     bool compact();
@@ -41,6 +42,12 @@ public:
     static QString defaultBackupFile(const QString &backupPath, const QDate &day, const QString &extension);
     // `name` with ".<extension>" appended unless it already ends in the extension.
     static QString withExtension(const QString &name, const QString &extension);
+    // Why `folder` cannot hold backups on this machine (a drive-letter path
+    // carried over from an old installation), or empty.
+    static QString backupFolderProblem(const QString &folder);
+    // The configured backup folder made ready: checked, and created when
+    // missing (only this folder is ever created). False with the reason.
+    static bool prepareBackupFolder(const QString &folder, QString *why);
 
 private:
     Hub &m_hub;

@@ -108,7 +108,7 @@ SystemParametersLogic::SaveResult SystemParametersLogic::save(const SysParameter
         return SaveResult::Failed;
     }
     if (!isNoPath(v.backupPath))
-        m_hub.g.backupPath = v.backupPath.trimmed();
+        m_hub.g.backupPath = Hub::backupPathFrom(v.backupPath, m_hub.g.appPath);
     m_hub.messages().show(QStringLiteral("数据保存成功！"), MessageKind::Information);
     return SaveResult::Saved;
 }

@@ -112,6 +112,34 @@ std::unique_ptr<Database> Database::openFile(const QString &path, QString *error
     return d;
 }
 
+std::unique_ptr<Database> Database::openFileReadOnly(const QString &path, QString *error)
+{
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=") + QString::number(DefaultLockTimeoutMs));
+        if (!db.open()) {
+            if (error)
+                *error = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Database> d(new Database(name, DbKind::SqliteFile));
+    try {
+        d->setForSession(QStringLiteral("pragma foreign_keys=off"));
+        d->setForSession(d->m_dialect.lockTimeoutSql(DefaultLockTimeoutMs));
+        d->exec(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.driverText();
+        return nullptr;
+    }
+    return d;
+}
+
 std::unique_ptr<Database> Database::openServer(const ServerParams &p, QString *error)
 {
     const QString name = newConnectionName();

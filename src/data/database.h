@@ -58,6 +58,10 @@ public:
 
     // Opens (creating when missing) the stand-alone database file.
     static std::unique_ptr<Database> openFile(const QString &path, QString *error);
+    // Opens an existing database file for reading only: the journal mode is
+    // left as it is and nothing is written (a backup from an account that
+    // may only read the database folder).
+    static std::unique_ptr<Database> openFileReadOnly(const QString &path, QString *error);
     static std::unique_ptr<Database> openServer(const ServerParams &params, QString *error);
 
     const Dialect &dialect() const { return m_dialect; }

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,7 @@ struct BackupOutcome {
     QString reason;   // for the operator, when not Done
     QString details;  // what the tools or the database said
     QString summary;  // what the check found (tables, rows, versions)
+    QString keptCopy; // restore: the backup of the data as it was before
     qint64 size = 0;  // bytes of the backup file written or read
     bool ok() const { return status == Done; }
 };
@@ -43,18 +45,24 @@ public:
     static QString toolPath(const QString &name);
 
     // Writes a proven copy of the database to `target`: made under a
-    // temporary name in the target's folder, checked, then renamed. An
-    // existing target is replaced only when `replace` is set; a failed
-    // backup leaves no file under the final name.
+    // temporary name in the target's folder, checked, flushed to disk with
+    // its folder, then renamed, readable by the owner's group. The folder
+    // must exist already (a missing one is an unmounted disk, not a place
+    // to create). An existing target is replaced only when `replace` is set;
+    // a failed backup leaves no file under the final name. Temporary files
+    // of an earlier run that was killed are removed first.
     BackupOutcome backupTo(const QString &target, bool replace);
     // Checks that `file` is a sound backup of this system without touching
     // the database.
     BackupOutcome verify(const QString &file);
     // Replaces the data with the backup in `file`, after checking it. The
-    // file kind keeps a safety copy of the replaced data (in the database
-    // folder) until the restored data reads back; the server restores in one
-    // transaction and refuses while other desks are connected.
-    BackupOutcome restoreFrom(const QString &file);
+    // data as it was is first backed up into `keepFolder` under a dated
+    // name (outcome.keptCopy) and kept there; without that copy nothing is
+    // restored. The server restores in one transaction and refuses while
+    // other desks are connected.
+    BackupOutcome restoreFrom(const QString &file, const QString &keepFolder);
+    // The name the copy of the data before a restore at `when` gets.
+    static QString keptCopyName(const QDateTime &when, bool server);
     // Gives the space of deleted rows back. Throws DbError.
     void compact();
     // Sessions on the server database other than this program's and the
@@ -65,18 +73,25 @@ public:
 
     // How long a restore waits for other desks' locks, in milliseconds.
     void setLockWaitMs(int ms) { m_lockWaitMs = ms; }
+    // How long pg_dump, pg_restore or psql may run before it is stopped.
+    void setToolTimeoutMs(int ms) { m_toolTimeoutMs = ms; }
+    static constexpr int DefaultToolTimeoutMs = 60 * 60 * 1000;
 
 private:
     BackupOutcome backupFile(const QString &temp);
     BackupOutcome backupServer(const QString &temp);
-    BackupOutcome verifyFile(const QString &file);
-    BackupOutcome verifyServer(const QString &file);
+    // `forRestore` also asks for the built-in operator: without it nobody
+    // could log in to the restored data.
+    BackupOutcome check(const QString &file, bool forRestore);
+    BackupOutcome verifyFile(const QString &file, bool forRestore);
+    BackupOutcome verifyServer(const QString &file, bool forRestore);
     BackupOutcome restoreFile(const QString &file);
     BackupOutcome restoreServer(const QString &file);
     QString currentSchema();
 
     Database &m_db;
     int m_lockWaitMs = 10000;
+    int m_toolTimeoutMs = DefaultToolTimeoutMs;
 };
 
 } // namespace qandor

@@ -523,20 +523,18 @@ void TestHousekeeping::exitBackupOfServer()
 {
     if (!TestDb::serverConfigured() || !TestDb::wantsServer())
         QSKIP("needs the test PostgreSQL cluster");
-    const ServerParams p = TestDb::serverParams();
+    QANDOR_TESTDB(t);
+    t.createDelivered();
     const QString folder = m_dir.filePath(QStringLiteral("server"));
     const QDate day(2009, 5, 1);
     const QString file = folder + QStringLiteral("/2009-05-01数据库备份文件.SQLBAK");
     for (const char *role : {"CLIENT", "SINGLE", " SVER "}) {
-        Hub hub;
+        Hub hub(&t.sink);
+        hub.useDatabase(&t.db());
         hub.g.dbKind = QStringLiteral(" MSSQL");
         hub.g.netRole = QString::fromUtf8(role);
         hub.g.backupPath = folder;
-        hub.ini.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("server.ini")),
-                                          QStringLiteral("[DF]\r\nSERVER=") + p.host
-                                              + (p.port > 0 ? QStringLiteral(",") + QString::number(p.port) : QString())
-                                              + QStringLiteral("\r\nUID=") + p.user
-                                              + QStringLiteral("\r\nPWD=\r\nISNT=0\r\n[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
+        hub.ini.setIniFilePath(writeIni(m_dir.filePath(QStringLiteral("server.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
         const bool server = QString::fromUtf8(role).trimmed() == QLatin1String("SVER");
         QCOMPARE(backupOnExit(hub, day), server ? BackupResult::Done : BackupResult::Skipped);
         QCOMPARE(QFile::exists(file), server);
@@ -544,6 +542,7 @@ void TestHousekeeping::exitBackupOfServer()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(5), QByteArray("PGDMP"));
+    QVERIFY(t.sink.entries.isEmpty());
 }
 
 QTEST_MAIN(TestHousekeeping)

@@ -12,8 +12,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace qandor;
 using namespace qandor::test;
@@ -77,6 +79,55 @@ QString writeIni(const QString &folder, const QString &text)
     return path;
 }
 
+struct CommandRun {
+    int code = -1;
+    QString output;
+};
+
+// "qandor ARGS" run as the nightly job would, with `home` as program folder.
+CommandRun runQandor(const QString &home, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QANDOR_HOME"), home);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    // Started elsewhere than the program folder, as cron does.
+    const QString cwd = home + QStringLiteral("/cwd");
+    QDir().mkpath(cwd);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(cwd);
+    p.start(qEnvironmentVariable("QANDOR_EXE"), args);
+    CommandRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// Every backup file anywhere under `folder`.
+QStringList backupFilesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, {QStringLiteral("*.BAK"), QStringLiteral("*.SQLBAK")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    return out;
+}
+
+// A stand-alone installation in `home` with a delivered database file.
+bool makeFileInstallation(const QString &home, const QString &backupPath)
+{
+    writeIni(home, QStringLiteral("[DF]\nDATAOBJECT=ACCESS\nISFIRSTRUN=0\n[SYSPARAMETER]\nBACKUPPATH=%1\n").arg(backupPath));
+    QString error;
+    auto db = Database::openFile(home + QStringLiteral("/database/db.dat"), &error);
+    if (!db)
+        return false;
+    Schema::createDelivered(*db);
+    return true;
+}
+
 } // namespace
 
 class TestMaintenance : public QObject {
@@ -95,6 +146,11 @@ private slots:
     void restoreCommandAsksFirstAndRefusesBadFiles();
     void backupCommandLineWhileADeskLends();
     void exitBackupNeverReplacesTheOperatorsBackup();
+    void backupCommandLineTargets_data();
+    void backupCommandLineTargets();
+    void backupCommandLineOnlyReadsTheDatabase();
+    void exitBackupIsProvenAndToldOnFailure_data();
+    void exitBackupIsProvenAndToldOnFailure();
     void initialisationRestartsWithoutTheExitQuestion();
 };
 
@@ -294,7 +350,8 @@ void TestMaintenance::backupCommandNamesAndReplaceQuestion()
     QCOMPARE(title, QStringLiteral("数据备份："));
     QCOMPARE(asked, ext);
     QCOMPARE(suggested, QDir(dir.path()).filePath(QStringLiteral("2024-03-01数据库备份文件.") + ext));
-    QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("备份成功！")});
+    // The message names the file written.
+    QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("备份成功！\n\n") + QDir::toNativeSeparators(suggested)});
     const QDateTime first = QFileInfo(suggested).lastModified();
 
     // The same name again: the replace question, and No keeps the first file.
@@ -356,12 +413,17 @@ void TestMaintenance::restoreCommandAsksFirstAndRefusesBadFiles()
     QVERIFY(t.sink.lastText().contains(QStringLiteral("当前数据未作任何改动")));
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书资料")), 1);
 
-    // The good file: restored, and the program must restart.
+    // The good file: restored, and the program must restart. The data as it
+    // was is kept in the backup folder under the name the message gives.
     chosen = good;
     t.sink.clear();
     QVERIFY(commands.restore());
-    QCOMPARE(t.sink.lastText(), QStringLiteral("数据还原完成,软件将重新启动！"));
+    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("数据还原完成,软件将重新启动！")));
     QCOMPARE(count(t.db(), QStringLiteral("select count(*) from 图书资料")), 0);
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("*还原前数据") + ext}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(t.sink.lastText().contains(QDir::toNativeSeparators(dir.filePath(kept.first()))), qPrintable(t.sink.lastText()));
+    QVERIFY(DatabaseBackup(t.db()).verify(dir.filePath(kept.first())).ok());
 }
 
 void TestMaintenance::backupCommandLineWhileADeskLends()
@@ -455,7 +517,7 @@ void TestMaintenance::backupCommandLineWhileADeskLends()
     QVERIFY(runBackup({file}, &out) != 0);
 
     // What the job wrote: loans and copies agree.
-    const BackupOutcome restored = DatabaseBackup(*db).restoreFrom(file);
+    const BackupOutcome restored = DatabaseBackup(*db).restoreFrom(file, backups);
     QVERIFY2(restored.ok(), qPrintable(restored.reason + QLatin1Char('\n') + restored.details));
     QCOMPARE(count(*db, QStringLiteral("select count(*) from 图书资料 where 状态=?"), {Status::Copy::Lent}),
              count(*db, QStringLiteral("select count(*) from 图书借阅信息 where 状态=?"), {Status::Loan::Open}));
@@ -505,6 +567,146 @@ void TestMaintenance::exitBackupNeverReplacesTheOperatorsBackup()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), operatorsBackup);
     QCOMPARE(QDir(hub.g.backupPath).entryList(QDir::Files).size(), 2);
+}
+
+void TestMaintenance::backupCommandLineTargets_data()
+{
+    QTest::addColumn<QString>("backupPath"); // BACKUPPATH of set.ini
+    QTest::addColumn<QString>("argument");   // HOME stands for the program folder; empty: none
+    QTest::addColumn<QString>("folder");     // where the day's file lands, in HOME; empty: nowhere
+    QTest::addColumn<QString>("message");
+    const QString backups = QStringLiteral("备份");
+    QTest::newRow("folder argument") << backups << QStringLiteral("HOME/U盘") << QStringLiteral("U盘") << QStringLiteral("备份成功");
+    QTest::newRow("folder argument with a separator") << backups << QStringLiteral("HOME/U盘/") << QStringLiteral("U盘")
+                                                     << QStringLiteral("备份成功");
+    QTest::newRow("file in a folder that is not there") << backups << QStringLiteral("HOME/未插入/周备份.BAK") << QString()
+                                                       << QStringLiteral("备份文件夹不存在");
+    QTest::newRow("folder that is not there") << backups << QStringLiteral("HOME/未插入/") << QString()
+                                             << QStringLiteral("备份文件夹不存在");
+    QTest::newRow("configured folder with blanks, relative, not yet made")
+        << QStringLiteral("  夜间备份 ") << QString() << QStringLiteral("夜间备份") << QStringLiteral("备份成功");
+    QTest::newRow("configured drive-letter folder of an old installation")
+        << QStringLiteral("D:\\图书备份") << QString() << QString() << QStringLiteral("盘符");
+}
+
+void TestMaintenance::backupCommandLineTargets()
+{
+    QFETCH(QString, backupPath);
+    QFETCH(QString, argument);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    if (qEnvironmentVariable("QANDOR_EXE").isEmpty())
+        QSKIP("QANDOR_EXE names the program");
+    if (TestDb::wantsServer())
+        QSKIP("the target is chosen the same way for both kinds; the server's job runs in backupCommandLineWhileADeskLends");
+    QTemporaryDir home;
+    QVERIFY(makeFileInstallation(home.path(), backupPath));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("U盘")));
+    QStringList args{QStringLiteral("backup")};
+    if (!argument.isEmpty())
+        args << QString(argument).replace(QStringLiteral("HOME"), home.path());
+
+    const CommandRun r = runQandor(home.path(), args);
+    QVERIFY2(r.output.contains(message), qPrintable(r.output));
+    const QString day = MaintenanceCommands::defaultBackupFile(folder, QDate::currentDate(), QStringLiteral("BAK"));
+    if (folder.isEmpty()) {
+        QVERIFY2(r.code > 0, qPrintable(r.output));
+        QCOMPARE(backupFilesUnder(home.path()), QStringList());
+    } else {
+        QVERIFY2(r.code == 0, qPrintable(r.output));
+        QCOMPARE(backupFilesUnder(home.path()), QStringList{day});
+        QVERIFY(r.output.contains(QDir::toNativeSeparators(home.filePath(day))));
+    }
+    // Nothing made in place of a folder that was not there, nor where the job was started.
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("未插入"))));
+    QCOMPARE(QDir(home.filePath(QStringLiteral("cwd"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestMaintenance::backupCommandLineOnlyReadsTheDatabase()
+{
+    if (qEnvironmentVariable("QANDOR_EXE").isEmpty())
+        QSKIP("QANDOR_EXE names the program");
+    if (TestDb::wantsServer())
+        QSKIP("the database file belongs to the stand-alone kind");
+    QTemporaryDir home;
+    QVERIFY(makeFileInstallation(home.path(), home.filePath(QStringLiteral("备份"))));
+    const QString file = home.filePath(QStringLiteral("database/db.dat"));
+    {
+        // A database file in the rollback journal, as another tool may leave it.
+        QString error;
+        auto db = Database::openFile(file, &error);
+        QVERIFY2(db, qPrintable(error));
+        QCOMPARE(db->scalar(QStringLiteral("pragma journal_mode=delete")).toString(), QStringLiteral("delete"));
+    }
+    auto journalByte = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.seek(18) ? int(f.read(1).at(0)) : -1;
+    };
+    QCOMPARE(journalByte(), 1);
+    const QDateTime changed = QFileInfo(file).lastModified();
+
+    CommandRun r = runQandor(home.path(), {QStringLiteral("backup")});
+    QVERIFY2(r.code == 0, qPrintable(r.output));
+    // Opened for reading only: the journal mode is as it was, nothing beside the file.
+    QCOMPARE(journalByte(), 1);
+    QCOMPARE(QFileInfo(file).lastModified(), changed);
+    QCOMPARE(QDir(home.filePath(QStringLiteral("database"))).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("db.dat"), QStringLiteral("set.ini")}));
+
+    if (::geteuid() == 0) {
+        qInfo("running as root: a read-only database folder does not stop root, the account case is left out");
+        return;
+    }
+    // An account that may only read the database folder.
+    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("database")), QFile::ReadOwner | QFile::ExeOwner));
+    auto restore = qScopeGuard([&] {
+        QFile::setPermissions(home.filePath(QStringLiteral("database")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    r = runQandor(home.path(), {QStringLiteral("backup")});
+    QVERIFY2(r.code == 0, qPrintable(r.output));
+}
+
+void TestMaintenance::exitBackupIsProvenAndToldOnFailure_data()
+{
+    QTest::addColumn<QString>("folder"); // DIR stands for a fresh folder
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("configured folder not yet made") << QStringLiteral("DIR/备份") << true << QString();
+    QTest::newRow("folder that is a file") << QStringLiteral("DIR/file/备份") << false << QStringLiteral("无法建立数据备份文件夹");
+    QTest::newRow("drive-letter folder") << QStringLiteral("E:\\备份") << false << QStringLiteral("盘符");
+}
+
+void TestMaintenance::exitBackupIsProvenAndToldOnFailure()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, done);
+    QFETCH(QString, details);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QStringLiteral("file")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Hub hub(&t.sink);
+    hub.useDatabase(&t.db());
+    hub.g.dbKind = t.server() ? QStringLiteral("MSSQL") : QStringLiteral("ACCESS");
+    hub.g.netRole = QStringLiteral("SVER");
+    hub.g.backupPath = QString(folder).replace(QStringLiteral("DIR"), dir.path());
+    hub.ini.setIniFilePath(writeIni(dir.filePath(QStringLiteral("home")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\n")));
+
+    QCOMPARE(backupOnExit(hub, Day), done ? BackupResult::Done : BackupResult::Failed);
+    if (done) {
+        QVERIFY(t.sink.entries.isEmpty());
+        const QString file = exitBackupFile(hub.g.backupPath, Day, t.server());
+        const BackupOutcome check = DatabaseBackup(t.db()).verify(file);
+        QVERIFY2(check.ok(), qPrintable(check.reason));
+    } else {
+        // The operator hears of it, with what went wrong.
+        QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
+        QVERIFY2(t.sink.lastDetails.contains(details), qPrintable(t.sink.lastDetails));
+        QCOMPARE(backupFilesUnder(dir.path()), QStringList());
+    }
 }
 
 void TestMaintenance::initialisationRestartsWithoutTheExitQuestion()

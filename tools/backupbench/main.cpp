@@ -97,13 +97,15 @@ int main(int argc, char **argv)
         return 1;
 
     t.start();
-    const BackupOutcome restored = backup.restoreFrom(file);
+    // The restore first backs up the data it replaces (kept beside the file).
+    const BackupOutcome restored = backup.restoreFrom(file, folder);
     const qint64 restoreMs = t.elapsed();
     if (!restored.ok()) {
         err << restored.reason << '\n' << restored.details << '\n';
         return 1;
     }
-    row(QStringLiteral("数据还原（含检查）"), restoreMs, 0);
+    row(QStringLiteral("数据还原（含检查与还原前备份）"), restoreMs, 0);
     QFile::remove(file);
+    QFile::remove(restored.keptCopy);
     return 0;
 }
