@@ -30,6 +30,15 @@ QString CatalogueManager::classFilter(const QString &classCode) const
     return QStringLiteral(" where ") + m_db.dialect().startsWith(QStringLiteral("分类号"), classCode);
 }
 
+namespace {
+
+// Why a copy stays, carried out of the delete's transaction.
+struct Kept : Refusal {
+    CatalogueManager::Removal result;
+};
+
+} // namespace
+
 CatalogueManager::Removal CatalogueManager::remove(qint64 id)
 {
     const QString &t = m_kind.table;
@@ -54,32 +63,71 @@ CatalogueManager::Removal CatalogueManager::remove(qint64 id)
             return Removal::Kept;
 
         Transaction tx(m_db);
-        // The copy's own status is tested as well as its loans: a lend
-        // committed meanwhile has changed the row this statement waits for.
-        const int n = m_db.execAffected(QStringLiteral("delete from ") + t + QStringLiteral(" where ID=? and coalesce(状态,'')<>?")
-                                            + QStringLiteral(" and not exists (select 1 from ") + m_kind.loanTable
-                                            + QStringLiteral(" l where l.") + m_kind.numCol + QLatin1Char('=') + t
-                                            + QLatin1Char('.') + m_kind.numCol + QStringLiteral(" and l.状态=?)"),
-                                        {id, Status::Copy::Lent, Status::Loan::Open}, "CatalogueManager::remove");
+        // The copy's own status is tested as well as its loans and waiting
+        // reservations: a lend committed meanwhile has changed the row this
+        // statement waits for, and a reservation left pointing at no copy
+        // could never be fulfilled.
+        const QString num = t + QLatin1Char('.') + m_kind.numCol;
+        const int n = m_db.execAffected(
+            QStringLiteral("delete from ") + t + QStringLiteral(" where ID=? and coalesce(状态,'') not in (?,?)")
+                + QStringLiteral(" and not exists (select 1 from ") + m_kind.loanTable + QStringLiteral(" l where l.")
+                + m_kind.numCol + QLatin1Char('=') + num + QStringLiteral(" and l.状态=?)")
+                + QStringLiteral(" and not exists (select 1 from 预定记录 r where r.书籍编号=") + num
+                + QStringLiteral(" and r.类型=? and (r.状态 is null or r.状态=?))"),
+            {id, Status::Copy::Lent, Status::Copy::Reserved, Status::Loan::Open, m_kind.noun, Status::Reservation::Valid},
+            "CatalogueManager::remove");
         if (n == 1) {
             tx.commit();
             return Removal::Removed;
         }
-        const bool exists = m_db.scalar(QStringLiteral("select count(*) from ") + t + QStringLiteral(" where ID=?"), {id},
-                                        "CatalogueManager::remove")
-                                .toInt()
-            > 0;
-        if (!exists) {
+        // Why it stays is read in the same transaction; the operator is told
+        // once it has rolled back.
+        throw Kept{{whyKept(id, title)}, Removal::Refused};
+    } catch (const Kept &k) {
+        if (k.text.isEmpty()) {
             m_messages.show(gone, MessageKind::Warning);
             return Removal::Gone;
         }
-        m_messages.show(QStringLiteral("《") + title + QStringLiteral("》已借出，尚未归还，不能删除！请归还之后再删除。"),
-                        MessageKind::Warning);
-        return Removal::Refused;
+        m_messages.show(k.text, k.kind);
+        return k.result;
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return Removal::Kept;
     }
+}
+
+QString CatalogueManager::whyKept(qint64 id, const QString &title)
+{
+    const QString &t = m_kind.table;
+    QSqlQuery copy = m_db.exec(QStringLiteral("select ") + m_kind.numCol + QStringLiteral(",状态 from ") + t
+                                   + QStringLiteral(" where ID=?"),
+                               {id}, "CatalogueManager::whyKept");
+    if (!copy.next())
+        return {};
+    const QString number = copy.value(0).toString();
+    const QString status = copy.value(1).toString().trimmed();
+    const bool openLoan = m_db.scalar(QStringLiteral("select count(*) from ") + m_kind.loanTable + QStringLiteral(" where ")
+                                          + m_kind.numCol + QStringLiteral("=? and 状态=?"),
+                                      {number, Status::Loan::Open}, "CatalogueManager::whyKept")
+                              .toInt()
+        > 0;
+    if (openLoan || status == Status::Copy::Lent)
+        return QStringLiteral("《") + title + QStringLiteral("》已借出，尚未归还，不能删除！请归还之后再删除。");
+    QSqlQuery r = m_db.exec(QStringLiteral("select 读者编号,读者姓名,预定日期 from 预定记录 where 书籍编号=? and 类型=? and "
+                                           "(状态 is null or 状态=?) order by 预定日期,id")
+                                + m_db.dialect().limit(1),
+                            {number, m_kind.noun, Status::Reservation::Valid}, "CatalogueManager::whyKept");
+    if (r.next()) {
+        const QString reader = r.value(1).toString().trimmed();
+        const QString readerNum = r.value(0).toString().trimmed();
+        const QDate day = toDate(r.value(2));
+        QString who = reader.isEmpty() ? readerNum : QString(reader + QStringLiteral("（") + readerNum + QStringLiteral("）"));
+        if (day.isValid())
+            who += QStringLiteral("于") + day.toString(QStringLiteral("yyyy-MM-dd"));
+        return QStringLiteral("《") + title + QStringLiteral("》已被读者") + who
+            + QStringLiteral("预定，不能删除！请待读者借出或预定失效之后再删除。");
+    }
+    return QStringLiteral("《") + title + QStringLiteral("》处于预定状态，不能删除！请待读者借出或预定失效之后再删除。");
 }
 
 } // namespace qandor

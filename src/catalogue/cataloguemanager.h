@@ -32,13 +32,18 @@ public:
 
     enum class Removal { Removed, Refused, Gone, Kept };
     // "删除(&D)" on the copy with this ID (0: the list is empty). Asks the
-    // operator first; a copy that is lent or has an open loan is refused,
-    // decided by the delete statement itself so a lend at another desk
-    // cannot slip in between. Gone: another desk deleted it (the list
-    // should be refreshed). Every message goes through the message sink.
+    // operator first; a copy that is lent, has an open loan or is reserved
+    // (a waiting reservation names it) is refused, decided by the delete
+    // statement itself so a lend at another desk cannot slip in between; the
+    // refusal names the loan or the reservation's reader and day and is shown
+    // after the rollback. Gone: another desk deleted it (the list should be
+    // refreshed). Every message goes through the message sink.
     Removal remove(qint64 id);
 
 private:
+    // Inside the delete's transaction: why the copy stays, empty when it is gone.
+    QString whyKept(qint64 id, const QString &title);
+
     Database &m_db;
     MessageSink &m_messages;
     const Kind &m_kind;

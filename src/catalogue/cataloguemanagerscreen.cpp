@@ -235,11 +235,15 @@ void CatalogueManagerScreen::runEditor(qint64 editId)
     const bool started = editId == 0 ? editor->startAdd() : editor->startEdit(editId);
     if (started)
         showEditor(*editor);
-    // Copies added or changed show with a fresh count; the last one saved
-    // (or the one edited) is current.
+    // Copies added show on the first page (newest first), the last one
+    // saved current; a copy changed (or gone meanwhile) is shown on the page
+    // the operator was on, read again, and stays current.
     const QList<qint64> saved = logic->lastSavedIds();
     if (!started || !saved.isEmpty()) {
-        m_pages->refresh();
+        if (editId == 0)
+            m_pages->refresh();
+        else
+            m_pages->reread();
         selectKey(*m_grid, saved.isEmpty() ? editId : saved.last());
     }
 }
@@ -259,10 +263,13 @@ void CatalogueManagerScreen::editRecord()
 
 void CatalogueManagerScreen::deleteRecord()
 {
+    const int row = m_grid->view()->currentIndex().row();
     switch (m_manager.remove(currentId())) {
     case CatalogueManager::Removal::Removed:
     case CatalogueManager::Removal::Gone:
-        m_pages->refresh();
+        // The same page again; the copy that took the deleted one's place is current.
+        if (m_pages->reread() && m_grid->model()->rowCount() > 0)
+            selectRow(*m_grid, std::clamp(row, 0, m_grid->model()->rowCount() - 1));
         break;
     case CatalogueManager::Removal::Refused:
     case CatalogueManager::Removal::Kept:

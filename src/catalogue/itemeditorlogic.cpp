@@ -174,17 +174,19 @@ bool ItemEditorLogic::writeRows(QList<EditorRecord> rows)
                 if (n != 1) {
                     const bool exists = db.scalar(QStringLiteral("select count(*) from ") + t + QStringLiteral(" where ID=?"),
                                                   {m_editId}, m_table.saveWhere).toInt() > 0;
-                    m_messages.show(exists ? QString(QStringLiteral("当前") + m_table.noun
-                                                 + QStringLiteral("已借出，归还之前不能修改") + num + QStringLiteral("，修改未能保存！"))
-                                           : QString(QStringLiteral("当前") + m_table.noun
-                                                 + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！")),
-                                    MessageKind::Warning);
-                    return false;
+                    throw Refusal{exists ? QString(QStringLiteral("当前") + m_table.noun
+                                                   + QStringLiteral("已借出，归还之前不能修改") + num + QStringLiteral("，修改未能保存！"))
+                                         : QString(QStringLiteral("当前") + m_table.noun
+                                                   + QStringLiteral("已不存在，可能已被其他操作员删除，修改未能保存！"))};
                 }
                 m_savedIds << m_editId;
             }
         }
         tx.commit();
+    } catch (const Refusal &r) {
+        m_savedIds.clear();
+        m_messages.show(r.text, r.kind);
+        return false;
     } catch (const DbError &e) {
         m_savedIds.clear();
         if (m_addMode) {

@@ -35,6 +35,14 @@ public:
     void showDbError(const DbError &e);
 };
 
+// A refusal decided inside a write transaction. It is thrown out of the
+// transaction's scope and shown where it is caught, so the rollback comes
+// first: no other desk waits on this one's locks while the box is up.
+struct Refusal {
+    QString text;
+    MessageKind kind = MessageKind::Warning;
+};
+
 // Swallows everything and answers no.
 class SilentSink final : public MessageSink {
 public:

@@ -286,6 +286,14 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
         descending = false;
         newPage = st.pageCount;
         break;
+    case PageAction::Reread:
+        if (st.currentPage < 1 || st.highKey.isEmpty()) {
+            newPage = 1;   // nothing shown yet: the first page
+            break;
+        }
+        andTest(key + QStringLiteral(" <= ") + keyLiteral(st.highKey, table));
+        newPage = std::clamp(st.currentPage, 1, std::max(1, st.pageCount));
+        break;
     }
 
     QString group = st.groupClause.trimmed();
@@ -314,6 +322,15 @@ PageOutcome openPage(Database &db, MessageSink &messages, bool recount, PageActi
     if (!descending)
         std::reverse(rows.rows.begin(), rows.rows.end());
 
+    if (rows.rows.isEmpty() && action == PageAction::Reread && st.pageCount > 0) {
+        // Every row from the page shown on has gone: the last page instead.
+        PageState last = st;
+        last.currentPage = 0;
+        const PageOutcome o = openPage(db, messages, false, PageAction::Last, source, last, pageSize, rowsOut);
+        if (o.shown)
+            stateInOut = last;
+        return o;
+    }
     if (rows.rows.isEmpty()) {
         st.currentPage = 1;
         st.pageCount = 0;

@@ -9,8 +9,10 @@
 
 namespace qandor {
 
-// The four paging commands of a list screen.
-enum class PageAction { First = 1, Previous = 2, Next = 3, Last = 4 };
+// The four paging commands of a list screen, and the page shown read again
+// (after a change or a delete: the same key range from its highest key on,
+// so the list stays where the operator was).
+enum class PageAction { First = 1, Previous = 2, Next = 3, Last = 4, Reread = 5 };
 
 // The paging state a list screen holds for one list. Pages run in
 // descending key order: page 1 holds the highest keys.

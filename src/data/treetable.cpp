@@ -162,8 +162,7 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         if (parent != 0 && claimNode(parent) != 1) {
             // Another desk deleted the parent: the new row would be an orphan
             // no tree ever shows.
-            m_messages.show(QStringLiteral("上级类别已被删除，请重新打开类别表!"), MessageKind::Warning);
-            return std::nullopt;
+            throw Refusal{QStringLiteral("上级类别已被删除，请重新打开类别表!")};
         }
         const qint64 id = db.insertReturningId(QStringLiteral("insert into ") + m_spec.table + QStringLiteral(" (")
                                                     + m_spec.parentColumn + QLatin1Char(',') + m_spec.codeColumn
@@ -172,6 +171,9 @@ std::optional<TreeNodeInfo> TreeTable::add(const TreeNodeInfo *selected, bool as
         tx.commit();
         out.idText = QString::number(id);
         out.parentIdText = QString::number(parent);
+    } catch (const Refusal &r) {
+        m_messages.show(r.text, r.kind);
+        return std::nullopt;
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return std::nullopt;
@@ -280,25 +282,25 @@ std::optional<TreeNodeInfo> TreeTable::move(const TreeNodeInfo &node, qint64 new
         Transaction tx(db);
         if (newParentId != 0) {
             if (subtreeIds(node.id()).contains(newParentId)) {
-                m_messages.show(QStringLiteral("不能把类别移到它自身或它的下级类别之下!"), MessageKind::Warning);
-                return std::nullopt;
+                throw Refusal{QStringLiteral("不能把类别移到它自身或它的下级类别之下!")};
             }
             if (!db.exec(QStringLiteral("select ") + m_spec.idColumn + QStringLiteral(" from ") + m_spec.table
                               + QStringLiteral(" where ") + m_spec.idColumn + QStringLiteral("=?"),
                           {newParentId}, "TreeTable::move")
                      .next()) {
-                m_messages.show(QStringLiteral("上级类别已被删除，请重新打开类别表!"), MessageKind::Warning);
-                return std::nullopt;
+                throw Refusal{QStringLiteral("上级类别已被删除，请重新打开类别表!")};
             }
         }
         const int n = db.execAffected(QStringLiteral("update ") + m_spec.table + QStringLiteral(" set ") + m_spec.parentColumn
                                            + QStringLiteral("=? where ") + m_spec.idColumn + QStringLiteral("=?"),
                                        {newParentId, node.id()}, "TreeTable::move");
         if (n != 1) {
-            m_messages.show(QStringLiteral("所选类别已被删除，请重新打开类别表!"), MessageKind::Warning);
-            return std::nullopt;
+            throw Refusal{QStringLiteral("所选类别已被删除，请重新打开类别表!")};
         }
         tx.commit();
+    } catch (const Refusal &r) {
+        m_messages.show(r.text, r.kind);
+        return std::nullopt;
     } catch (const DbError &e) {
         m_messages.showDbError(e);
         return std::nullopt;

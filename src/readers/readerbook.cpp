@@ -118,6 +118,15 @@ std::optional<ReaderCheckFailure> ReaderBook::check(const Reader &r, bool adding
     return std::nullopt;
 }
 
+namespace {
+
+// A refused save with what it returns, carried out of the transaction's scope.
+struct SaveRefusal : Refusal {
+    ReaderBook::SaveResult result;
+};
+
+} // namespace
+
 ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &startNumber, const QStringList &typeItems)
 {
     Database &db = m_db;
@@ -147,10 +156,8 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
             // have changed at another desk since the editor opened (a loss
             // reported, a top-up), and the status rule applies to the row as
             // it is now.
-            if (db.execAffected(QStringLiteral("update 读者资料 set 编号=编号 where ID=?"), {w.id}, "ReaderBook::claim") != 1) {
-                m_messages.show(QStringLiteral("当前读者信息已被其他操作员删除，无法保存!"), MessageKind::Warning);
-                return SaveResult::Failed;
-            }
+            if (db.execAffected(QStringLiteral("update 读者资料 set 编号=编号 where ID=?"), {w.id}, "ReaderBook::claim") != 1)
+                throw SaveRefusal{{QStringLiteral("当前读者信息已被其他操作员删除，无法保存!")}, SaveResult::Failed};
             QSqlQuery cur = db.exec(QStringLiteral("select 编号,状态,包租 from 读者资料 where ID=?"), {w.id}, "ReaderBook::current");
             if (cur.next()) {
                 currentNumber = cur.value(0).toString().trimmed();
@@ -160,12 +167,10 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
         }
         // The type as it is now, held until the save commits: a type deleted
         // or renamed meanwhile is refused rather than counted as not prepaid.
-        if (db.execAffected(QStringLiteral("update 读者类型 set 类型名称=类型名称 where 类型名称=?"), {w.type}, "ReaderBook::claimType") != 1) {
-            m_messages.show(QStringLiteral("当前选择的读者类型[") + w.type
-                                + QStringLiteral("]已被其他操作员修改或删除，请从下拉表中重新选择读者类型!"),
-                            MessageKind::Warning);
-            return SaveResult::Refused;
-        }
+        if (db.execAffected(QStringLiteral("update 读者类型 set 类型名称=类型名称 where 类型名称=?"), {w.type}, "ReaderBook::claimType") != 1)
+            throw SaveRefusal{{QStringLiteral("当前选择的读者类型[") + w.type
+                                   + QStringLiteral("]已被其他操作员修改或删除，请从下拉表中重新选择读者类型!")},
+                              SaveResult::Refused};
         const bool typePrepaid = toBool(db.scalar(QStringLiteral("select 包租 from 读者类型 where 类型名称=?"), {w.type}, "ReaderBook::type"));
         w.status = statusOnSave(currentStatus, w.limitFlag, w.endDay, today(), currentPrepaid, typePrepaid);
         w.prepaid = currentPrepaid;
@@ -200,6 +205,9 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
         tx.commit();
         r = w;
         return SaveResult::Saved;
+    } catch (const SaveRefusal &refused) {
+        m_messages.show(refused.text, refused.kind);
+        return refused.result;
     } catch (const DbError &e) {
         // Another desk may have saved the same number since the check.
         if (adding) {
@@ -266,16 +274,13 @@ bool ReaderBook::remove(const Reader *r)
         return false;
     return ReaderRows::removeOne(m_db, m_messages, QStringLiteral("update 读者资料 set 编号=编号 where ID=?"),
                                  QStringLiteral("delete from 读者资料 where ID=?"), {r->id}, "ReaderBook::remove",
-                                 QStringLiteral("当前读者信息已被其他操作员删除!"), [&](Database &db) {
+                                 QStringLiteral("当前读者信息已被其他操作员删除!"), [&](Database &db) -> QString {
                                      const int open = ReaderRows::openLoans(db, QStringLiteral("读者编号"), r->number,
                                                                             "ReaderBook::remove");
-                                     if (open > 0) {
-                                         m_messages.show(QStringLiteral("读者[") + r->number + QStringLiteral("]还有")
-                                                            + QString::number(open)
-                                                            + QStringLiteral("册图书期刊未归还，不能删除！"),MessageKind::Warning);
-                                         return false;
-                                     }
-                                     return true;
+                                     if (open > 0)
+                                         return QStringLiteral("读者[") + r->number + QStringLiteral("]还有") + QString::number(open)
+                                             + QStringLiteral("册图书期刊未归还，不能删除！");
+                                     return QString();
                                  });
 }
 

@@ -267,13 +267,14 @@ void ReaderManagerScreen::editReader()
     }
     const auto reader = m_book.load(id);
     if (!reader) {
-        m_pages->refresh();
+        m_pages->reread();
         return;
     }
     ReaderEditorDialog dlg(m_db, m_messages, m_book.numbering(), &*reader, this);
     showEditor(dlg);
     if (!dlg.savedIds().isEmpty()) {
-        m_pages->refresh();
+        // The page the operator was on, read again; the reader stays current.
+        m_pages->reread();
         selectId(id);
     }
 }
@@ -285,12 +286,14 @@ void ReaderManagerScreen::deleteReader()
     if (id != 0) {
         reader = m_book.load(id);
         if (!reader) {
-            m_pages->refresh();
+            m_pages->reread();
             return;
         }
     }
-    if (m_book.remove(reader ? &*reader : nullptr))
-        m_pages->refresh();
+    const int row = m_grid->view()->currentIndex().row();
+    // The same page again; the reader that took the deleted one's place is current.
+    if (m_book.remove(reader ? &*reader : nullptr) && m_pages->reread() && m_grid->model()->rowCount() > 0)
+        selectRow(*m_grid, std::clamp(row, 0, m_grid->model()->rowCount() - 1));
 }
 
 void ReaderManagerScreen::advancedSearch()

@@ -14,22 +14,21 @@ int openLoans(Database &db, const QString &column, const QVariant &value, const 
 }
 
 bool removeOne(Database &db, MessageSink &messages, const QString &claimSql, const QString &deleteSql, const QVariantList &values,
-               const char *where, const QString &goneMessage, const std::function<bool(Database &)> &allowed)
+               const char *where, const QString &goneMessage, const std::function<QString(Database &)> &refusal)
 {
     try {
         Transaction tx(db);
-        if (db.execAffected(claimSql, values, where) != 1) {
-            messages.show(goneMessage, MessageKind::Warning);
-            return false;
-        }
-        if (!allowed(db))
-            return false;
-        if (db.execAffected(deleteSql, values, where) != 1) {
-            messages.show(goneMessage, MessageKind::Warning);
-            return false;
-        }
+        if (db.execAffected(claimSql, values, where) != 1)
+            throw Refusal{goneMessage};
+        if (const QString why = refusal(db); !why.isEmpty())
+            throw Refusal{why};
+        if (db.execAffected(deleteSql, values, where) != 1)
+            throw Refusal{goneMessage};
         tx.commit();
         return true;
+    } catch (const Refusal &r) {
+        messages.show(r.text, r.kind);
+        return false;
     } catch (const DbError &e) {
         messages.showDbError(e);
         return false;

@@ -125,10 +125,8 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
                                "图书超期罚金=?,期刊可借数量=?,期刊可借天数=?,期刊每日租金=?,期刊超期罚金=?,"
                                "期限限制=?,有效期限=?,包租=?,包租金=?,包租量=? where ID=? and 类型名称=?"),
                 binds, "ReaderTypeBook::save");
-            if (n != 1) {
-                m_messages.show(QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), MessageKind::Warning);
-                return false;
-            }
+            if (n != 1)
+                throw Refusal{QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!")};
             if (t.name != originalName.trimmed()) {
                 const QVariantList rename{t.name, originalName.trimmed()};
                 db.exec(QStringLiteral("update 读者资料 set 类型=? where 类型=?"), rename, "ReaderTypeBook::rename");
@@ -140,6 +138,9 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
         }
         tx.commit();
         return true;
+    } catch (const Refusal &r) {
+        m_messages.show(r.text, r.kind);
+        return false;
     } catch (const DbError &e) {
         if (e.isUniqueViolation() && (adding || t.name != originalName.trimmed())) {
             // Another desk saved the same name in between: say so plainly
@@ -163,17 +164,15 @@ bool ReaderTypeBook::remove(const ReaderType *t)
     return ReaderRows::removeOne(
         m_db, m_messages, QStringLiteral("update 读者类型 set 类型名称=类型名称 where ID=? and 类型名称=?"),
         QStringLiteral("delete from 读者类型 where ID=? and 类型名称=?"), {t->id, t->name}, "ReaderTypeBook::remove",
-        QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), [&](Database &db) {
+        QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"), [&](Database &db) -> QString {
             const int readers = db.scalar(QStringLiteral("select count(*) from 读者资料 where 类型=?"), {t->name},
                                           "ReaderTypeBook::remove").toInt();
             const int loans = ReaderRows::openLoans(db, QStringLiteral("读者类型"), t->name, "ReaderTypeBook::remove");
-            if (readers > 0 || loans > 0) {
-                m_messages.show(QStringLiteral("当前读者类型[") + t->name + QStringLiteral("]仍有") + QString::number(readers)
-                                   + QStringLiteral("位读者、") + QString::number(loans)
-                                   + QStringLiteral("笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。"),MessageKind::Warning);
-                return false;
-            }
-            return true;
+            if (readers > 0 || loans > 0)
+                return QStringLiteral("当前读者类型[") + t->name + QStringLiteral("]仍有") + QString::number(readers)
+                    + QStringLiteral("位读者、") + QString::number(loans)
+                    + QStringLiteral("笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。");
+            return QString();
         });
 }
 

@@ -36,6 +36,7 @@ bool LookupListEditor::save(const QStringList &lines, QStringList &callerList,
     Database &db = m_db;
     const QString edit = EditListEntry;
     QStringList stored;
+    bool reservedLine = false;
     try {
         Transaction tx(db);
         db.exec(QStringLiteral("delete from ") + m_table, {}, "LookupListEditor::save");
@@ -46,7 +47,7 @@ bool LookupListEditor::save(const QStringList &lines, QStringList &callerList,
         for (int i = 0; i < lines.size(); ++i) {
             const QString v = lines.at(i).trimmed();
             if (v == edit)
-                m_messages.show(reservedWarning(), MessageKind::Warning);
+                reservedLine = true; // said once the write has ended
             else if (!v.isEmpty() && !stored.contains(v)) {
                 db.exec(insert, {v}, "LookupListEditor::save");
                 stored << v;
@@ -59,6 +60,8 @@ bool LookupListEditor::save(const QStringList &lines, QStringList &callerList,
         m_messages.showDbError(e);
         return false;
     }
+    if (reservedLine)
+        m_messages.show(reservedWarning(), MessageKind::Warning);
     callerList = stored;
     callerList << edit;
     return true;

@@ -174,7 +174,11 @@ bool ClassAnalysis::load()
             + QStringLiteral(" as 所占比率 from (select ") + root + QStringLiteral(" as 根,图书名称,count(id) as 本数,")
             + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格 from 图书资料 group by ") + root
             + QStringLiteral(",图书名称) D join ZTR_FLAG Z on ") + d.lower(QStringLiteral("Z.mark"))
-            + QStringLiteral("=D.根 group by Z.id,Z.mark,Z.name order by ") + d.textOrder(QStringLiteral("coalesce(Z.mark,'')"))
+            // A root mark held twice (or as "A" and "a") counts its titles
+            // once, under its first row: the shares never pass 100 %.
+            + QStringLiteral("=D.根 where Z.id=(select min(Y.id) from ZTR_FLAG Y where ") + d.lower(QStringLiteral("Y.mark"))
+            + QLatin1Char('=') + d.lower(QStringLiteral("Z.mark"))
+            + QStringLiteral(") group by Z.id,Z.mark,Z.name order by ") + d.textOrder(QStringLiteral("coalesce(Z.mark,'')"))
             + QStringLiteral(",Z.id");
         run(sql, {m_total}, "ClassAnalysis::load");
     } catch (const DbError &e) {

@@ -77,8 +77,8 @@ private:
 };
 
 // Book copies by the root class of their class number (its first letter,
-// matched against ZTR_FLAG.mark ignoring case); copies of an unknown
-// root class are left out.
+// matched against ZTR_FLAG.mark ignoring case; a mark held more than once
+// counts once); copies of an unknown root class are left out.
 class ClassAnalysis : public GroupAnalysis {
 public:
     using GroupAnalysis::GroupAnalysis;

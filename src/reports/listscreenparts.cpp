@@ -139,11 +139,16 @@ bool selectKey(DataGrid &grid, qint64 key)
     const PageRows &page = grid.model()->page();
     for (int r = 0; r < page.rows.size(); ++r)
         if (page.rows.at(r).value(page.keyColumn).toLongLong() == key) {
-            grid.view()->setCurrentIndex(grid.model()->index(r, 0));
-            grid.view()->selectRow(r);
+            selectRow(grid, r);
             return true;
         }
     return false;
+}
+
+void selectRow(DataGrid &grid, int row)
+{
+    grid.view()->setCurrentIndex(grid.model()->index(row, 0));
+    grid.view()->selectRow(row);
 }
 
 } // namespace qandor

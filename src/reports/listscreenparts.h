@@ -66,5 +66,7 @@ bool searchKeepingFilter(PagedList &pages, const std::function<QString(const QSt
 qint64 currentKey(const DataGrid &grid);
 // Makes the row with this key current; false when it is not on the page.
 bool selectKey(DataGrid &grid, qint64 key);
+// Makes this row current (and selected).
+void selectRow(DataGrid &grid, int row);
 
 } // namespace qandor

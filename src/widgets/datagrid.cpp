@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 
 namespace qandor {
 
@@ -28,6 +29,7 @@ void GridModel::setPage(const PageRows &page)
 {
     beginResetModel();
     m_more = {};
+    m_cursor.clear();
     m_totalRows = -1;
     m_atEnd = true;
     m_page = page;
@@ -59,6 +61,7 @@ void GridModel::setIncremental(MoreRows more, int totalRows)
     m_more = std::move(more);
     m_totalRows = totalRows;
     m_atEnd = !m_more;
+    m_cursor = m_page.rows.isEmpty() ? QVariantList() : m_page.rows.last();
     if (m_page.rows.isEmpty())
         fetchMore({});
 }
@@ -72,17 +75,26 @@ void GridModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || m_atEnd || !m_more)
         return;
-    const QList<QVariantList> rows = m_more(m_page.rows.isEmpty() ? nullptr : &m_page.rows.last());
+    // The cursor, not the last row shown: after a sort the last row shown
+    // is anywhere in the key order.
+    const QList<QVariantList> rows = m_more(m_cursor.isEmpty() ? nullptr : &m_cursor);
     if (rows.isEmpty()) {
+        // The count taken at opening may be out of date by now: the footers
+        // count what was read. They are reset for the new figure.
         m_atEnd = true;
+        const bool recount = m_totalRows >= 0 && m_totalRows != rowCount();
+        m_totalRows = -1;
+        if (recount) {
+            emit layoutAboutToBeChanged();
+            emit layoutChanged();
+        }
         return;
     }
+    m_cursor = rows.last();
     const int first = int(m_page.rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     m_page.rows.append(rows);
     endInsertRows();
-    if (m_totalRows >= 0 && m_page.rows.size() >= m_totalRows)
-        m_atEnd = true;
 }
 
 void GridModel::fetchAll()
@@ -239,7 +251,7 @@ QString GridModel::footerText(int footerRow, int column) const
     case FooterCell::Text:
         return f.text;
     case FooterCell::RowCount:
-        return f.prefix + QString::number(m_totalRows >= 0 ? m_totalRows : rowCount()) + f.text;
+        return f.prefix + QString::number(std::max(m_totalRows, rowCount())) + f.text;
     case FooterCell::Sum: {
         if (c.format == CellFormat::Money) {
             Money sum;
@@ -329,11 +341,31 @@ void GridModel::sortRows(int sourceCol, Qt::SortOrder order, const GridColumn *c
 {
     if (sourceCol < 0)
         return;
+    // A sorted part of a list would put rows not yet read in the wrong place.
+    fetchAll();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::stable_sort(m_page.rows.begin(), m_page.rows.end(), [&](const QVariantList &x, const QVariantList &y) {
-        const int c = compareValues(x.value(sourceCol), y.value(sourceCol), col);
+    const int n = int(m_page.rows.size());
+    QList<int> byRow(n);
+    std::iota(byRow.begin(), byRow.end(), 0);
+    std::stable_sort(byRow.begin(), byRow.end(), [&](int x, int y) {
+        const int c = compareValues(m_page.rows.at(x).value(sourceCol), m_page.rows.at(y).value(sourceCol), col);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    QList<QVariantList> sorted;
+    sorted.reserve(n);
+    QList<int> newRow(n);
+    for (int i = 0; i < n; ++i) {
+        sorted << m_page.rows.at(byRow.at(i));
+        newRow[byRow.at(i)] = i;
+    }
+    m_page.rows = std::move(sorted);
+    // The selection and the current row stay on their records.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before)
+        after << (i.row() < n ? index(newRow.at(i.row()), i.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -505,6 +537,16 @@ void DataGrid::setPage(const PageRows &page)
     m_marker = SortMarker::None;
     m_view->horizontalHeader()->setSortIndicatorShown(false);
     m_model->setPage(page);
+}
+
+void DataGrid::replacePage(const PageRows &page)
+{
+    if (m_sortColumn < 0 || m_marker == SortMarker::None || m_sortColumn >= m_model->columnCount()) {
+        setPage(page);
+        return;
+    }
+    m_model->setPage(page);
+    m_model->sortByColumn(m_sortColumn, m_marker == SortMarker::Up ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void DataGrid::applyColumns()

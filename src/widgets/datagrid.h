@@ -60,9 +60,12 @@ public:
     const PageRows &page() const { return m_page; }
 
     // Rows fetched as the view scrolls: `more` returns the rows that follow
-    // the last one held (the first batch for an empty page; none at the
-    // end), `totalRows` counts them all, for the row-count footers. A new
-    // page or clear() ends it.
+    // the last one fetched (the first batch for none; none at the end),
+    // whatever order the rows are shown in. `totalRows` is the count taken
+    // when the list opened, for the row-count footers until the last batch
+    // has come; fetching goes on until `more` returns nothing, and then the
+    // footers count the rows held. Sorting by a column first fetches the
+    // rest, so the order covers every row. A new page or clear() ends it.
     using MoreRows = std::function<QList<QVariantList>(const QVariantList *lastRow)>;
     void setIncremental(MoreRows more, int totalRows);
     bool canFetchMore(const QModelIndex &parent) const override;
@@ -92,7 +95,8 @@ public:
     QList<int> visibleColumns() const;
     void setColumnWidth(int column, int width);
 
-    // In-memory sort of the page: by a column, or back to key order.
+    // In-memory sort of the page: by a column, or back to key order. The
+    // selection and the current row follow their records.
     void sortByColumn(int column, Qt::SortOrder order);
     // keyField may be qualified ("a.ID"); empty: the page's key column.
     void sortByKey(const QString &keyField, Qt::SortOrder order);
@@ -110,7 +114,8 @@ private:
     bool m_autoColumns = true;
     PageRows m_page;
     MoreRows m_more;
-    int m_totalRows = -1; // -1: the rows held are all there is
+    QVariantList m_cursor; // the last row fetched: where the next batch starts
+    int m_totalRows = -1;  // -1: the rows held are all there is
     bool m_atEnd = true;
 };
 
@@ -133,6 +138,8 @@ public:
 
     void setColumns(const QList<GridColumn> &columns);
     void setPage(const PageRows &page);
+    // The page shown, read again: a column sort stays as it was.
+    void replacePage(const PageRows &page);
 
     // Leading columns that stay in place while scrolling sideways.
     void setFrozenColumns(int count);

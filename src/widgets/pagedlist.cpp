@@ -55,8 +55,12 @@ bool PagedList::open(bool recount, PageAction action)
         const PageOutcome o = openPage(m_db, m_messages, recount, action, m_source, m_state, m_pageSize, rows);
         if (!o.shown)
             return false;
-        if (m_grid)
-            m_grid->setPage(rows);
+        if (m_grid) {
+            if (action == PageAction::Reread)
+                m_grid->replacePage(rows);
+            else
+                m_grid->setPage(rows);
+        }
         if (m_label)
             m_label->setText(o.label);
         emit pageShown();

@@ -42,6 +42,9 @@ public slots:
     bool applySearchSql(const QString &sql, const QString &previousSql = {});
     // Recount with the current filter (after a tree or a screen set it).
     bool refresh() { return open(true, PageAction::First); }
+    // Recount and read the page shown again from its highest key (after a
+    // change or a delete): the operator stays where he was.
+    bool reread() { return open(true, PageAction::Reread); }
 
 signals:
     void pageShown();

@@ -2,7 +2,9 @@
 #include "catalogue/bookeditorlogic.h"
 #include "catalogue/cataloguemanagerscreen.h"
 #include "catalogue/magazineeditorlogic.h"
+#include "reports/listscreenparts.h"
 #include "support/testdb.h"
+#include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
 #include "widgets/pagedlist.h"
 #include "widgets/treetablewidget.h"
@@ -74,6 +76,11 @@ private slots:
     void addThroughEditorSelectsTheNewCopy();
     void renumberingRefusedWhileLent_data();
     void renumberingRefusedWhileLent();
+    void deleteRefusesReservedCopies_data();
+    void deleteRefusesReservedCopies();
+    void refusalsLeaveOtherDesksFree_data();
+    void refusalsLeaveOtherDesksFree();
+    void changeAndDeleteStayOnThePage();
 };
 
 void TestCatalogueManager::classNodeListsItsSubtree_data()
@@ -301,6 +308,122 @@ void TestCatalogueManager::renumberingRefusedWhileLent()
     QCOMPARE(t.db().scalar(s("select ") + kind.titleCol + s(" from ") + kind.table + s(" where ID=?"), {id}).toString(), s("新名"));
     if (!renumbered)
         QVERIFY(t.sink.lastText().contains(s("已借出")));
+}
+
+void TestCatalogueManager::deleteRefusesReservedCopies_data()
+{
+    QTest::addColumn<QString>("copyStatus");
+    QTest::addColumn<QString>("reservation"); // 状态 of a reservation of 00001; empty: none; "-": no status
+    QTest::addColumn<QString>("kind");          // 类型 of the reservation
+    QTest::addColumn<QString>("refusal");       // empty: deleted
+    const QString named = s("《书00001》已被读者张三（R001）于2024-05-01预定，不能删除！请待读者借出或预定失效之后再删除。");
+    QTest::newRow("reserved copy, waiting reservation") << s("预定") << s("有效") << s("图书") << named;
+    QTest::newRow("waiting reservation, copy still on the shelf") << s("在馆") << s("有效") << s("图书") << named;
+    QTest::newRow("reservation without a status") << s("在馆") << s("-") << s("图书") << named;
+    QTest::newRow("copy marked reserved, no reservation row")
+        << s("预定") << QString() << s("图书") << s("《书00001》处于预定状态，不能删除！请待读者借出或预定失效之后再删除。");
+    QTest::newRow("a magazine of the same number reserved") << s("在馆") << s("有效") << s("期刊") << QString();
+    QTest::newRow("fulfilled reservation") << s("在馆") << s("生效") << s("图书") << QString();
+    QTest::newRow("lapsed reservation") << s("在馆") << s("失效") << s("图书") << QString();
+}
+
+void TestCatalogueManager::deleteRefusesReservedCopies()
+{
+    QFETCH(QString, copyStatus);
+    QFETCH(QString, reservation);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const qint64 id = addBook(t.db(), s("00001"), s("I2"), copyStatus);
+    if (!reservation.isEmpty()) {
+        const qint64 r = t.db().insertReturningId(s("insert into 预定记录 (读者编号,读者姓名,书籍编号,书籍名称,类型,预定日期) values (?,?,?,?,?,?)"),
+                                                  {s("R001"), s("张三"), s("00001"), s("书00001"), kind, QDate(2024, 5, 1)}, s("id"));
+        if (reservation != s("-"))
+            t.db().exec(s("update 预定记录 set 状态=? where id=?"), {reservation, r});
+    }
+    // Another desk updates the copy while the answer is on the screen.
+    WriteProbeSink sink(t, s("update 图书资料 set 备注信息=备注信息 where 图书编号=?"), {s("00001")});
+    QVERIFY(sink.ready());
+    CatalogueManager manager(t.db(), sink, CatalogueManager::Kind::books());
+    const CatalogueManager::Removal r = manager.remove(id);
+    QCOMPARE(r, refusal.isEmpty() ? CatalogueManager::Removal::Removed : CatalogueManager::Removal::Refused);
+    QCOMPARE(t.db().scalar(s("select count(*) from 图书资料 where ID=?"), {id}).toInt(), refusal.isEmpty() ? 0 : 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(sink.record.lastText(), refusal);
+        QCOMPARE(sink.record.lastKind(), RecordingSink::Warning);
+    }
+    QCOMPARE(sink.blockedWhile, QStringList());
+    QCOMPARE(sink.probes, refusal.isEmpty() ? 1 : 2);
+}
+
+void TestCatalogueManager::refusalsLeaveOtherDesksFree_data()
+{
+    QTest::addColumn<bool>("renumber"); // false: delete
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("delete of a lent copy") << false << s("《书00001》已借出，尚未归还，不能删除！请归还之后再删除。");
+    QTest::newRow("renumbering a lent copy") << true << s("当前图书已借出，归还之前不能修改图书编号，修改未能保存！");
+}
+
+void TestCatalogueManager::refusalsLeaveOtherDesksFree()
+{
+    QFETCH(bool, renumber);
+    QFETCH(QString, shown);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const qint64 id = addBook(t.db(), s("00001"), s("I2"), s("借出"));
+    t.db().exec(s("insert into 图书借阅信息 (状态,图书编号,读者编号) values (?,?,?)"), {s("未还"), s("00001"), s("R1")});
+    // While the refusal is up, another desk writes to the copy: it must not wait.
+    WriteProbeSink sink(t, s("update 图书资料 set 备注信息=备注信息 where 图书编号=?"), {s("00001")});
+    QVERIFY(sink.ready());
+    if (renumber) {
+        BookEditorLogic logic(t.db(), sink, NumberRule{true, 5});
+        QVERIFY(logic.beginEdit(id));
+        logic.record.insert(s("图书编号"), s("00009"));
+        QVERIFY(!logic.save());
+    } else {
+        CatalogueManager manager(t.db(), sink, CatalogueManager::Kind::books());
+        QCOMPARE(manager.remove(id), CatalogueManager::Removal::Refused);
+    }
+    QCOMPARE(sink.record.lastText(), shown);
+    QCOMPARE(sink.blockedWhile, QStringList());
+    QCOMPARE(t.db().scalar(s("select 图书编号 from 图书资料 where ID=?"), {id}).toString(), s("00001"));
+}
+
+void TestCatalogueManager::changeAndDeleteStayOnThePage()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QList<qint64> ids; // oldest first; the list shows newest first
+    for (int i = 1; i <= 7; ++i)
+        ids << addBook(t.db(), QString::number(i), s("I2"));
+    CatalogueManagerScreen m(context(t), CatalogueManager::Kind::books(), 3);
+    m.pages()->next(); // page 2: copies 4, 3, 2
+    QCOMPARE(m.positionLabel()->text(), s("页数:第2页/共3页"));
+    selectKey(*m.grid(), ids.at(2));
+    m.showEditor = [](QDialog &d) {
+        auto &editor = static_cast<BookEditorDialog &>(d);
+        editor.findChild<QLineEdit *>(s("Book_Name"))->setText(s("改过的书名"));
+        return editor.saveAndClose() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    m.editRecord();
+    QVERIFY2(t.sink.entries.isEmpty(), qPrintable(t.sink.lastText()));
+    QCOMPARE(m.positionLabel()->text(), s("页数:第2页/共3页"));
+    QCOMPARE(m.currentId(), ids.at(2));
+    const int row = m.grid()->view()->currentIndex().row();
+    QCOMPARE(m.grid()->model()->text(row, 2), s("改过的书名")); // 图书名称, read again
+
+    // Deleting the middle copy of the page: the page is read again from its
+    // top, the next copy moves up and is current.
+    m.deleteRecord();
+    QCOMPARE(t.db().scalar(s("select count(*) from 图书资料 where ID=?"), {ids.at(2)}).toInt(), 0);
+    QCOMPARE(m.positionLabel()->text(), s("页数:第2页/共2页"));
+    QCOMPARE(m.currentId(), ids.at(1));
+    const PageRows &page = m.grid()->model()->page();
+    QList<qint64> keys;
+    for (const QVariantList &r : page.rows)
+        keys << r.value(page.keyColumn).toLongLong();
+    QCOMPARE(keys, (QList<qint64>{ids.at(3), ids.at(1), ids.at(0)}));
 }
 
 QTEST_MAIN(TestCatalogueManager)

@@ -122,6 +122,8 @@ private slots:
     void readCardOnlyWithADevice();
     void refusedNumberIsNotLeftForTheNextReader();
     void overdueListFetchesAsItScrolls();
+    void overdueListSortedThenPrintedHoldsEveryLoanOnce_data();
+    void overdueListSortedThenPrintedHoldsEveryLoanOnce();
 };
 
 void TestDeskScreens::lendingFromTheKeyboard()
@@ -703,6 +705,61 @@ void TestDeskScreens::overdueListFetchesAsItScrolls()
     QCOMPARE(t.sink.texts(), QStringList{QStringLiteral("暂无到期未还的图书信息!")});
     OverdueListDialog::showOverdue(t.db(), t.sink, ItemKind::Book, false, nullptr, today);
     QCOMPARE(t.sink.entries.size(), 1);
+}
+
+void TestDeskScreens::overdueListSortedThenPrintedHoldsEveryLoanOnce_data()
+{
+    QTest::addColumn<int>("column"); // the title clicked
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("by item number") << 5 << 1;
+    QTest::newRow("by item number, descending") << 5 << 2;
+    QTest::newRow("by reader number") << 1 << 1;
+    QTest::newRow("by due date, descending") << 9 << 2;
+}
+
+void TestDeskScreens::overdueListSortedThenPrintedHoldsEveryLoanOnce()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    const QDate today = day("2024-05-10");
+    {
+        // 430 overdue loans; item and reader numbers and due days run in
+        // another order than the loans were made.
+        Transaction tx(t.db());
+        for (int i = 0; i < 430; ++i) {
+            const QString b = QStringLiteral("B%1").arg((i * 7919) % 1009, 4, 10, QLatin1Char('0'));
+            f.addBook(b, QStringLiteral("书"));
+            f.addOpenLoan(ItemKind::Book, QStringLiteral("R%1").arg((i * 31) % 97), QStringLiteral("普通"), b, day("2024-03-01"),
+                          day("2024-04-01").addDays((i * 13) % 37));
+        }
+        tx.commit();
+    }
+    QSet<qint64> overdue;
+    QSqlQuery q = t.db().exec(QStringLiteral("select ID from 图书借阅信息 where 状态=? and 应还日期<?"), {QStringLiteral("未还"), today});
+    while (q.next())
+        overdue.insert(q.value(0).toLongLong());
+    QCOMPARE(overdue.size(), 430);
+
+    OverdueListDialog d(t.db(), t.sink, ItemKind::Book, today, OverdueList(t.db(), ItemKind::Book, today).count());
+    GridModel *m = d.grid()->model();
+    QCOMPARE(m->rowCount(), OverdueList::BatchSize);
+    for (int i = 0; i < clicks; ++i)
+        d.grid()->sortByColumn(column);
+    m->fetchAll(); // what printing does first
+    const PageRows &page = m->page();
+    QSet<qint64> shown;
+    for (const QVariantList &r : page.rows)
+        shown.insert(r.value(page.keyColumn).toLongLong());
+    QCOMPARE(page.rows.size(), overdue.size());
+    QCOMPARE(shown, overdue);
+    QCOMPARE(m->footerText(0, 1), QStringLiteral("430条"));
+    for (int r = 1; r < m->rowCount(); ++r) {
+        const QString a = m->text(r - 1, column), b = m->text(r, column);
+        QVERIFY2(clicks == 1 ? a <= b : a >= b, qPrintable(a + QLatin1Char(' ') + b));
+    }
 }
 
 QTEST_MAIN(TestDeskScreens)

@@ -1,5 +1,6 @@
 #include "data/treetable.h"
 #include "support/testdb.h"
+#include "support/writeprobesink.h"
 
 #include <QtTest>
 #include <atomic>
@@ -19,6 +20,8 @@ private slots:
     void addRefusesBlankAndWritesNothing_data();
     void addRefusesBlankAndWritesNothing();
     void addUnderDeletedParentRefused();
+    void refusalsLeaveOtherDesksFree_data();
+    void refusalsLeaveOtherDesksFree();
     void updateHostileTexts_data();
     void updateHostileTexts();
     void updateDeletedRowRefused();
@@ -238,6 +241,36 @@ void TestTreeTable::addUnderDeletedParentRefused()
     // As a sibling its parent A still exists.
     QVERIFY(table.add(&a2, true, QStringLiteral("新类"), QStringLiteral("A3")));
     QCOMPARE(orphanCount(t), 0);
+}
+
+void TestTreeTable::refusalsLeaveOtherDesksFree_data()
+{
+    QTest::addColumn<bool>("move"); // false: add below
+    QTest::newRow("add below a class deleted at another desk") << false;
+    QTest::newRow("move of a class deleted at another desk") << true;
+}
+
+// While the refusal is on the screen, another desk edits a class: the
+// refusing desk has rolled back first, so nothing waits.
+void TestTreeTable::refusalsLeaveOtherDesksFree()
+{
+    QFETCH(bool, move);
+    QANDOR_TESTDB(t);
+    makeClassTable(t);
+    const Fixture f = makeFixture(t);
+    const TreeNodeInfo a2 = infoOf(t, f.a2);
+    t.db().exec(QStringLiteral("delete from 书籍类别 where ID=?"), {f.a2});
+    WriteProbeSink sink(t, QStringLiteral("update 书籍类别 set 分类名=分类名 where ID=?"), {f.a});
+    QVERIFY(sink.ready());
+    TreeTable table(t.db(), sink, TreeTableSpec::bookClasses());
+    if (move)
+        QVERIFY(!table.move(a2, f.b));
+    else
+        QVERIFY(!table.add(&a2, false, QStringLiteral("新类"), QStringLiteral("A21")));
+    QCOMPARE(sink.record.lastText(), move ? QStringLiteral("所选类别已被删除，请重新打开类别表!")
+                                          : QStringLiteral("上级类别已被删除，请重新打开类别表!"));
+    QCOMPARE(sink.blockedWhile, QStringList());
+    QCOMPARE(rowCount(t), 4);
 }
 
 void TestTreeTable::updateHostileTexts_data()

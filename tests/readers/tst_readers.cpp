@@ -6,6 +6,7 @@
 #include "reports/columnchooserdialog.h"
 #include "reports/listscreenparts.h"
 #include "support/testdb.h"
+#include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
 #include "widgets/pictures.h"
 
@@ -66,6 +67,8 @@ private slots:
     void deleteRefusedByOpenLoans_data();
     void deleteRefusedByOpenLoans();
     void deleteWaitsForALendInProgress();
+    void refusalsLeaveOtherDesksFree_data();
+    void refusalsLeaveOtherDesksFree();
     void editorFromTheKeyboard();
     void cameraWithoutDevice();
 };
@@ -491,6 +494,46 @@ void TestReaders::deleteWaitsForALendInProgress()
     QVERIFY(!deleted);
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), 1);
     QCOMPARE(t.sink.lastText(), u"读者["_qs + r.number + u"]还有1册图书期刊未归还，不能删除！"_qs);
+}
+
+void TestReaders::refusalsLeaveOtherDesksFree_data()
+{
+    QTest::addColumn<bool>("save"); // false: delete
+    QTest::newRow("delete of a reader with an open loan") << false;
+    QTest::newRow("save after the type was deleted at another desk") << true;
+}
+
+// While a refusal is on the screen, another desk writes to the same
+// reader: the refusing desk has rolled back first, so nothing waits.
+void TestReaders::refusalsLeaveOtherDesksFree()
+{
+    QFETCH(bool, save);
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = f.book.newReader();
+    r.name = u"甲"_qs;
+    r.type = u"学生"_qs;
+    QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
+    WriteProbeSink sink(t, u"update 读者资料 set 借阅次数=借阅次数 where 编号=?"_qs, {r.number});
+    QVERIFY(sink.ready());
+    ReaderBook book(t.db(), sink, NumberRule{true, 4});
+    book.setToday(QDate(2024, 6, 1));
+    QString refusal;
+    if (save) {
+        t.db().exec(u"delete from 读者类型 where 类型名称=?"_qs, {r.type});
+        r.memo = u"改过"_qs;
+        QCOMPARE(book.save(r, false, r.number, f.types), ReaderBook::SaveResult::Refused);
+        refusal = u"当前选择的读者类型[学生]已被其他操作员修改或删除，请从下拉表中重新选择读者类型!"_qs;
+    } else {
+        t.db().exec(u"insert into 图书借阅信息 (状态,读者编号) values ('未还',?)"_qs, {r.number});
+        QVERIFY(!book.remove(&r));
+        refusal = u"读者["_qs + r.number + u"]还有1册图书期刊未归还，不能删除！"_qs;
+    }
+    QCOMPARE(sink.record.lastText(), refusal);
+    QCOMPARE(sink.blockedWhile, QStringList());
+    QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 编号=?"_qs, {r.number}).toInt(), 1);
+    if (save)
+        QCOMPARE(t.db().scalar(u"select count(*) from 读者资料 where 备注信息=?"_qs, {r.memo}).toInt(), 0);
 }
 
 void TestReaders::editorFromTheKeyboard()

@@ -3,6 +3,7 @@
 #include "readers/readertypesscreen.h"
 #include "readers/readerwidgets.h"
 #include "support/testdb.h"
+#include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
 
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void deleteRefusedWhileInUse();
     void deleteRefusedByOpenLoans_data();
     void deleteRefusedByOpenLoans();
+    void refusalsLeaveOtherDesksFree_data();
+    void refusalsLeaveOtherDesksFree();
     void editorRules();
     void moneySurvivesAnUnchangedEdit();
 };
@@ -227,6 +230,44 @@ void TestReaderTypes::deleteRefusedByOpenLoans()
     QCOMPARE(!book.find(type.name), deleted);
     if (!deleted)
         QCOMPARE(t.sink.lastText(), u"当前读者类型[O'Brien \"%]仍有0位读者、1笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。"_qs);
+}
+
+void TestReaderTypes::refusalsLeaveOtherDesksFree_data()
+{
+    QTest::addColumn<bool>("save"); // false: delete
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("delete of a type in use") << false
+                                             << u"当前读者类型[学生]仍有1位读者、0笔未还借阅在使用，不能删除！请先将这些读者改为其他类型。"_qs;
+    QTest::newRow("save of a type renamed at another desk") << true << u"当前读者类型已被其他操作员修改或删除，请刷新列表后重试!"_qs;
+}
+
+// While the refusal is on the screen, another desk saves a reader of the
+// type: the refusing desk has rolled back first, so nothing waits.
+void TestReaderTypes::refusalsLeaveOtherDesksFree()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, refusal);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    ReaderType type = validType(u"学生"_qs);
+    {
+        ReaderTypeBook setup(t.db(), t.sink);
+        QVERIFY(saveTypes(setup, {&type}));
+    }
+    t.db().exec(u"insert into 读者资料 (编号,姓名,类型) values ('0001','甲','学生')"_qs);
+    WriteProbeSink sink(t, u"update 读者类型 set 包租量=包租量 where ID=?"_qs, {type.id});
+    QVERIFY(sink.ready());
+    ReaderTypeBook book(t.db(), sink);
+    if (save) {
+        t.db().exec(u"update 读者类型 set 类型名称='学生甲' where ID=?"_qs, {type.id});
+        type.bookCount = 9;
+        QVERIFY(!book.save(type, false, u"学生"_qs));
+    } else {
+        QVERIFY(!book.remove(&type));
+    }
+    QCOMPARE(sink.record.lastText(), refusal);
+    QCOMPARE(sink.blockedWhile, QStringList());
+    QCOMPARE(count(t.db(), u"select count(*) from 读者类型 where ID=? and 图书可借数量=3"_qs, {type.id}), 1);
 }
 
 void TestReaderTypes::editorRules()

@@ -214,6 +214,8 @@ private slots:
     void collectionManyGroups();
     void readerAnalysis();
     void classAnalysis();
+    void classAnalysisCountsARepeatedMarkOnce_data();
+    void classAnalysisCountsARepeatedMarkOnce();
     void batchAnalysis();
     void moneySlicesOrderAndPullOut();
     void dayScreenAndReport();
@@ -541,6 +543,40 @@ void TestStatistics::classAnalysis()
     QCOMPARE(Money::fromVariant(cell(rows, 0, QStringLiteral("总金额"))), yuan("20.05"));
     QCOMPARE(cell(rows, 0, QStringLiteral("所占比率")).toDouble(), 37.5);   // 3 of 8 copies
     QCOMPARE(cell(rows, 1, QStringLiteral("种数")).toLongLong(), 2);
+    QCOMPARE(cell(rows, 1, QStringLiteral("所占比率")).toDouble(), 25.0);
+}
+
+void TestStatistics::classAnalysisCountsARepeatedMarkOnce_data()
+{
+    QTest::addColumn<QString>("repeat"); // how the root marks are repeated
+    QTest::newRow("one mark twice") << QStringLiteral("insert into ZTR_FLAG (mark,name) values ('A','重复')");
+    QTest::newRow("a mark in small letters") << QStringLiteral("insert into ZTR_FLAG (mark,name) values ('i','小写')");
+    QTest::newRow("the whole tree laid again") << QStringLiteral("insert into ZTR_FLAG (mark,name) select mark,name from ZTR_FLAG");
+}
+
+void TestStatistics::classAnalysisCountsARepeatedMarkOnce()
+{
+    QFETCH(QString, repeat);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const QString cls = QStringLiteral("分类号");
+    addBook(t, QStringLiteral("B1"), QStringLiteral("甲"), {{cls, QStringLiteral("A1")}});
+    addBook(t, QStringLiteral("B2"), QStringLiteral("甲"), {{cls, QStringLiteral("A2")}});
+    addBook(t, QStringLiteral("B3"), QStringLiteral("乙"), {{cls, QStringLiteral("I247")}});
+    addBook(t, QStringLiteral("B4"), QStringLiteral("丙"), {{cls, QStringLiteral("W1")}}); // no such root class
+    const QString aName = t.db().scalar(QStringLiteral("select name from ZTR_FLAG where mark='A'")).toString();
+    const QString iName = t.db().scalar(QStringLiteral("select name from ZTR_FLAG where mark='I'")).toString();
+    t.db().exec(repeat);
+
+    ClassAnalysis a(t.db(), t.sink);
+    QVERIFY(a.load());
+    const PageRows &rows = a.rows();
+    // Each root once, named by its first row, and its copies counted once.
+    QCOMPARE(firstColumn(rows), (QStringList{QStringLiteral("A-") + aName, QStringLiteral("I-") + iName}));
+    QCOMPARE(cell(rows, 0, QStringLiteral("种数")).toLongLong(), 1);
+    QCOMPARE(cell(rows, 0, QStringLiteral("册数")).toLongLong(), 2);
+    QCOMPARE(cell(rows, 1, QStringLiteral("册数")).toLongLong(), 1);
+    QCOMPARE(cell(rows, 0, QStringLiteral("所占比率")).toDouble(), 50.0);
     QCOMPARE(cell(rows, 1, QStringLiteral("所占比率")).toDouble(), 25.0);
 }
 

@@ -117,6 +117,11 @@ void TestGenerator::libraryObeysTheRules()
     QVERIFY(count(db, s("select count(*) from 图书借阅信息 where 超期罚金>0")) > 0);
     QVERIFY(count(db, s("select count(*) from 预定记录")) > 0);
     QVERIFY(count(db, s("select count(*) from 书籍类别 where 父类<>0")) > 0);
+    // The class tree is laid once over the delivered one: no class twice
+    // under one parent, no root mark twice (the class analysis counts by it).
+    QCOMPARE(count(db, s("select count(*) from (select 父类,分类号 from 书籍类别 group by 父类,分类号 having count(*)>1) d")), 0);
+    QCOMPARE(count(db, s("select count(*) from (select mark from ZTR_FLAG group by mark having count(*)>1) d")), 0);
+    QCOMPARE(count(db, s("select count(*) from ZTR_FLAG")), count(db, s("select count(distinct 分类号) from 书籍类别 where 父类=0")));
 
     for (const auto &[items, loans, number] :
          {std::tuple{s("图书资料"), s("图书借阅信息"), s("图书编号")}, std::tuple{s("期刊资料"), s("期刊借阅信息"), s("期刊编号")}}) {

@@ -19,6 +19,10 @@ private slots:
     void columnChooserApi();
     void frozenColumnsShowOnlyLeadingColumns();
     void frozenColumnsReachDownAsFarAsTheCells();
+    void sortOfAListReadInBatchesKeepsEveryRowOnce_data();
+    void sortOfAListReadInBatchesKeepsEveryRowOnce();
+    void sortKeepsTheSelectionOnItsRecord();
+    void rereadPageKeepsTheSort();
 };
 
 namespace {
@@ -289,6 +293,114 @@ void TestDataGrid::frozenColumnsShowOnlyLeadingColumns()
     QCOMPARE(grid.frozenView()->horizontalScrollBar()->value(), 0);
     grid.setFrozenColumns(0);
     QVERIFY(!grid.frozenView()->isVisible());
+}
+
+void TestDataGrid::sortOfAListReadInBatchesKeepsEveryRowOnce_data()
+{
+    QTest::addColumn<int>("existing");      // rows the source holds
+    QTest::addColumn<int>("countAtOpening"); // the count the footer starts from
+    QTest::addColumn<int>("scrolls");       // batches read by scrolling before the sort
+    QTest::newRow("sorted after the first batch") << 450 << 450 << 0;
+    QTest::newRow("sorted after scrolling") << 450 << 450 << 2;
+    QTest::newRow("a whole number of batches") << 400 << 400 << 1;
+    QTest::newRow("more rows than counted at opening") << 450 << 400 << 1;
+    QTest::newRow("fewer rows than counted at opening") << 430 << 500 << 0;
+}
+
+void TestDataGrid::sortOfAListReadInBatchesKeepsEveryRowOnce()
+{
+    QFETCH(int, existing);
+    QFETCH(int, countAtOpening);
+    QFETCH(int, scrolls);
+    constexpr int Batch = 100;
+    // Keys in ascending order as the source reads them; the second column
+    // orders them quite differently.
+    auto rowOf = [](int key) { return QVariantList{key, QStringLiteral("N%1").arg((key * 7919) % 1009, 4, 10, QLatin1Char('0'))}; };
+    DataGrid grid;
+    grid.setColumns({{QStringLiteral("ID"), QStringLiteral("编号"), CellFormat::Count, {}, 60, true, false,
+                      {{FooterCell::RowCount, QStringLiteral("条")}}},
+                     {QStringLiteral("名称"), QStringLiteral("名称")}});
+    grid.setKeyField(QStringLiteral("ID"));
+    grid.setKeyAscending(true);
+    PageRows empty;
+    empty.columns = {QStringLiteral("ID"), QStringLiteral("名称")};
+    empty.keyColumn = 0;
+    grid.setPage(empty);
+    GridModel *m = grid.model();
+    m->setIncremental(
+        [&](const QVariantList *last) {
+            QList<QVariantList> out;
+            for (int k = last ? last->first().toInt() + 1 : 1; k <= existing && out.size() < Batch; ++k)
+                out << rowOf(k);
+            return out;
+        },
+        countAtOpening);
+    QCOMPARE(m->rowCount(), Batch);
+    for (int i = 0; i < scrolls; ++i)
+        m->fetchMore({});
+
+    grid.sortByColumn(1); // ascending by 名称
+    m->fetchAll();        // as printing does
+    QCOMPARE(m->rowCount(), existing);
+    QSet<qint64> seen;
+    for (int r = 0; r < m->rowCount(); ++r)
+        seen.insert(m->value(r, 0).toLongLong());
+    QCOMPARE(seen.size(), existing);
+    QCOMPARE(*std::min_element(seen.begin(), seen.end()), 1);
+    QCOMPARE(*std::max_element(seen.begin(), seen.end()), existing);
+    for (int r = 1; r < m->rowCount(); ++r)
+        QVERIFY(m->text(r - 1, 1) <= m->text(r, 1));
+    QCOMPARE(m->footerText(0, 0), QString::number(existing) + QStringLiteral("条"));
+    QVERIFY(!m->canFetchMore({}));
+
+    // Back to key order: every key once, ascending.
+    grid.sortByColumn(1);
+    grid.sortByColumn(1);
+    for (int r = 0; r < m->rowCount(); ++r)
+        QCOMPARE(m->value(r, 0).toInt(), r + 1);
+}
+
+void TestDataGrid::sortKeepsTheSelectionOnItsRecord()
+{
+    DataGrid grid;
+    grid.setColumns(sampleColumns());
+    grid.setPage(samplePage());
+    auto current = [&] { return grid.model()->value(grid.view()->currentIndex().row(), 0).toLongLong(); };
+    auto selected = [&] {
+        QList<qint64> out;
+        for (const QModelIndex &i : grid.view()->selectionModel()->selectedRows())
+            out << grid.model()->value(i.row(), 0).toLongLong();
+        return out;
+    };
+    for (qint64 key : {3, 5, 1}) {
+        const int row = int(keys(*grid.model()).indexOf(key));
+        grid.view()->setCurrentIndex(grid.model()->index(row, 1));
+        grid.view()->selectRow(row);
+        // Up, down, back to key order; then by another column.
+        for (int column : {1, 1, 1, 2, 4}) {
+            grid.sortByColumn(column);
+            QCOMPARE(current(), key);
+            QCOMPARE(selected(), QList<qint64>{key});
+        }
+    }
+}
+
+void TestDataGrid::rereadPageKeepsTheSort()
+{
+    DataGrid grid;
+    grid.setColumns(sampleColumns());
+    grid.setPage(samplePage());
+    grid.sortByColumn(3); // 天数 ascending
+    QCOMPARE(keys(*grid.model()), (QList<qint64>{1, 3, 2, 5, 4}));
+    PageRows again = samplePage();
+    again.rows[0][3] = 20; // key 5 now has the most days
+    grid.replacePage(again);
+    QCOMPARE(keys(*grid.model()), (QList<qint64>{1, 3, 2, 4, 5}));
+    QCOMPARE(grid.sortMarker(3), DataGrid::SortMarker::Up);
+    // A new page (another page or filter) comes in key order.
+    grid.setPage(samplePage());
+    QCOMPARE(keys(*grid.model()), (QList<qint64>{5, 4, 3, 2, 1}));
+    QCOMPARE(grid.sortMarker(3), DataGrid::SortMarker::None);
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -414,20 +414,26 @@ QString Builder::makeTitle(Theme theme)
 
 void Builder::writeLookups()
 {
-    // Classification tree: parents first, so each child knows its parent's ID.
+    // Classification tree: parents first, so each child knows its parent's
+    // ID. The delivered database already holds the tree; a class it has is
+    // used as it is, only the missing ones are added, so no class (and no
+    // root mark of the class analysis) is there twice.
     QHash<QString, int> idByCode;
     for (int i = 0; i < ClassCount; ++i) {
         const ClassDef &c = Classes[i];
         const int parent = *c.parent ? idByCode.value(u(c.parent)) : 0;
-        const int id = int(m_db.insertReturningId(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)"),
-                                                  {parent, u(c.code), u(c.name)}, QStringLiteral("ID")));
+        const QVariant held = m_db.scalar(QStringLiteral("select min(ID) from 书籍类别 where 分类号=? and 父类=?"), {u(c.code), parent});
+        const int id = !held.isNull() ? held.toInt()
+                                      : int(m_db.insertReturningId(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (?,?,?)"),
+                                                                   {parent, u(c.code), u(c.name)}, QStringLiteral("ID")));
         idByCode.insert(u(c.code), id);
         m_classIds << id;
         for (int w = 0; w < c.weight; ++w)
             m_leafClasses << i;
     }
     m_classSerial = QList<int>(ClassCount, 0);
-    m_db.exec(QStringLiteral("insert into ZTR_FLAG (mark,name) select 分类号,分类名 from 书籍类别 where 父类=0"));
+    m_db.exec(QStringLiteral("insert into ZTR_FLAG (mark,name) select 分类号,min(分类名) from 书籍类别 where 父类=0 and "
+                             "not exists (select 1 from ZTR_FLAG z where z.mark=书籍类别.分类号) group by 分类号"));
 
     for (const Publisher &p : Publishers)
         m_db.exec(QStringLiteral("insert into 出版社 (ISBN,出版社名称,所在地) values (?,?,?)"),
