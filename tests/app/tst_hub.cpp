@@ -172,6 +172,11 @@ void TestHub::backupPath_data()
     QTest::newRow("blanks") << QStringLiteral("BACKUPPATH=   ") << QStringLiteral("backup");
     QTest::newRow("NULL") << QStringLiteral("BACKUPPATH=NULL") << QStringLiteral("backup");
     QTest::newRow("folder kept as written") << QStringLiteral("BACKUPPATH=/nonexistent/备份") << QStringLiteral("=/nonexistent/备份");
+    QTest::newRow("blanks around a folder") << QStringLiteral("BACKUPPATH=  /nonexistent/备份 ") << QStringLiteral("=/nonexistent/备份");
+    QTest::newRow("relative folder in the program folder") << QStringLiteral("BACKUPPATH= 夜间/备份 ") << QStringLiteral("夜间/备份");
+    QTest::newRow("NULL with blanks") << QStringLiteral("BACKUPPATH= NULL ") << QStringLiteral("backup");
+    // Refused where it is used, with a message naming it.
+    QTest::newRow("drive letter kept as written") << QStringLiteral("BACKUPPATH=D:\\图书备份") << QStringLiteral("=D:\\图书备份");
 }
 
 void TestHub::backupPath()
