@@ -278,14 +278,17 @@ int expireReaders(Database &db, const QDate &today)
     const QString inUse = QStringLiteral(" and ") + QString::fromUtf8(Schema::CardsInUse);
     int n = db.execAffected(QStringLiteral("update 读者资料 set 状态=? where 有效期限制=? and 截止日期<=?") + inUse,
                             {expired, Status::Validity::Limited, today}, "ExpireReaders");
-    n += db.execAffected(QStringLiteral("update 读者资料 set 状态=? where 包租=? and 当前可用量<=0") + inUse, {expired, true},
-                         "ExpireReaders");
+    // Prepaid is judged by the reader's type, as the lend judges it: a
+    // leftover flag of an earlier prepaid type must not end an ordinary
+    // card at every start. A card still waiting for its first top-up keeps
+    // waiting.
+    const QString prepaidType = QStringLiteral(" and 类型 in (select 类型名称 from 读者类型 where 包租=?)");
+    n += db.execAffected(QStringLiteral("update 读者资料 set 状态=? where 当前可用量<=0 and (状态 is null or 状态=?)") + prepaidType,
+                         {expired, Status::Card::Normal, true}, "ExpireReaders");
     // A top-up lapses when its quota is used up, not because the card's
     // date ran out: the reader keeps what was paid for.
-    db.exec(db.dialect().joinedUpdate(QStringLiteral("包租充值"), QStringLiteral("状态=?"), QStringLiteral("读者资料"),
-                                      QStringLiteral("(包租充值.读者编号=读者资料.编号) and (读者资料.包租=?) and (读者资料.当前可用量<=0) "
-                                                     "and (包租充值.状态=?)")),
-            {Status::TopUp::Void, true, Status::TopUp::Valid}, "ExpireReaders");
+    db.exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 可用量<=0"), {Status::TopUp::Void, Status::TopUp::Valid},
+            "ExpireReaders");
     tx.commit();
     return n;
 }

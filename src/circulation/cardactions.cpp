@@ -202,7 +202,11 @@ DeskOutcome CardCancelDesk::apply()
                        },
                        // Behind the claim: no card is cancelled while books or
                        // magazines are still out, and the deposit held now is
-                       // what is refunded, once (the row keeps none after).
+                       // what is refunded, once: the status claim lets only one
+                       // cancellation through, and a later one pays back only
+                       // what is still held. The row keeps the deposit it
+                       // was issued with, so the statistics of the issue day
+                       // never change; the refund is the log's.
                        [&](QVariantList &logBinds) {
                            const int open = DeskSql::loanCount(db(), DeskSql::ItemKind::Book, r.number)
                                + DeskSql::loanCount(db(), DeskSql::ItemKind::Magazine, r.number);
@@ -210,9 +214,15 @@ DeskOutcome CardCancelDesk::apply()
                                return QString(QStringLiteral("当前编号为[") + r.number + QStringLiteral("]的读者还有")
                                               + QString::number(open)
                                               + QStringLiteral("本图书或期刊未归还，不能注销借书证！请先归还后再进行注销操作。"));
-                           const Money held = Money::fromVariant(
+                           // What was taken less what earlier cancellations
+                           // paid back (a card made usable again by hand).
+                           const Money taken = Money::fromVariant(
                                db().scalar(QStringLiteral("select 押金 from 读者资料 where 编号=?"), {r.number}, "CardCancelDesk::deposit"));
-                           db().execAffected(QStringLiteral("update 读者资料 set 押金=0 where 编号=?"), {r.number}, "CardCancelDesk::deposit");
+                           const Money paidBack = Money::fromVariant(
+                               db().scalar(QStringLiteral("select ") + dialect().moneySumOrZero(QStringLiteral("退还押金"))
+                                               + QStringLiteral(" from 读者注销记录 where 读者编号=?"),
+                                           {r.number}, "CardCancelDesk::refunded"));
+                           const Money held = taken > paidBack ? taken - paidBack : Money();
                            m_refund = held;
                            logBinds[5] = QVariant::fromValue(held);
                            return QString();

@@ -36,7 +36,7 @@ ItemTerms bookTerms()
     t.clearButton = s("清空列表中所有图书(&C)");
     t.lendButton = s("借出列表中的图书(&S)");
     t.quitLendButton = s("退出借阅图书操作(&Q)");
-    t.unknownReader = s("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！");
+    t.unknownReader = s("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！");
     t.allowanceBefore = s("当前读者目前只能借阅");
     t.allowanceAfter = s("本图书！");
     t.quotaAfter = s("本！无法继续添加其他图书！");

@@ -16,8 +16,18 @@ QString cardRefusal(const QString &number, const QString &status)
         + QStringLiteral("]状态，不能借书！");
 }
 
+// A reader of a prepaid type with nothing left (never topped up, quota used
+// up, or the type became prepaid after the card was issued) is sent to the
+// top-up rather than told the quota is 0.
+QString topUpFirst()
+{
+    return QStringLiteral("当前读者为包租模式，尚未充值或包租量已用完，请先在“包租充值”中充值后再借书！");
+}
+
 QString quotaRefusal(const ItemTerms &k, int left)
 {
+    if (left <= 0)
+        return topUpFirst();
     return QStringLiteral("当前读者为包租模式，当前可借余量为：") + QString::number(left) + k.quotaAfter;
 }
 
@@ -57,8 +67,30 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
                                                      "from 读者资料,读者类型 where 读者资料.类型=读者类型.类型名称 and 编号=?"),
                                 {number}, "LendingDesk::loadReader");
         if (!q.next()) {
+            q.finish();
             reset();
-            return say(m_terms.unknownReader, MessageKind::Warning, DeskFocus::ReaderNum, true);
+            // A mistyped number, or a name typed into the number box: the
+            // reader is looked for by name before anything else is offered.
+            QList<std::pair<QString, QString>> byName;
+            QSqlQuery n = db().exec(QStringLiteral("select 编号,姓名 from 读者资料 where 姓名") + dialect().likeBound()
+                                        + QStringLiteral(" order by 编号") + dialect().limit(11),
+                                    {dialect().likePattern(number)}, "LendingDesk::readerByName");
+            while (n.next())
+                byName.append({n.value(0).toString().trimmed(), n.value(1).toString().trimmed()});
+            n.finish();
+            if (byName.size() == 1)
+                return loadReader(byName.first().first);
+            QString text = QStringLiteral("未检索到编号为[") + number + QStringLiteral("]的读者，请检查读者编号输入是否正确");
+            if (byName.isEmpty()) {
+                text += QStringLiteral("；也可以在读者编号框中输入读者姓名查找读者。");
+            } else {
+                QStringList names;
+                for (const auto &[num, name] : std::as_const(byName).first(std::min<qsizetype>(byName.size(), 10)))
+                    names << name + QStringLiteral("（") + num + QStringLiteral("）");
+                text += QStringLiteral("。姓名含“") + number + QStringLiteral("”的读者有：") + names.join(QStringLiteral("、"))
+                    + (byName.size() > 10 ? QStringLiteral("等") : QString()) + QStringLiteral("，请输入其中一位的读者编号。");
+            }
+            return say(text, MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
         if (status != Status::Card::Normal) {
@@ -78,6 +110,10 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         r.quotaLeft = q.value(10).toInt();
         r.rentalType = toBool(q.value(11));
         q.finish();
+        if (r.rentalType && r.quotaLeft <= 0) {
+            reset();
+            return say(topUpFirst(), MessageKind::Warning, DeskFocus::ReaderNum, true);
+        }
         r.openLoans = DeskSql::loanCount(db(), m_kind, number);
         m_reader = r;
         refreshDates();
@@ -346,9 +382,23 @@ LendOutcome LendingDesk::lendBooks()
             // record goes in step with it (older ones were replaced by it).
             db().execAffected(QStringLiteral("update 读者资料 set 当前可用量=当前可用量-?,当前已用量=coalesce(当前已用量,0)+? where 编号=?"),
                       {n, n, R}, "LendingDesk::useQuota");
-            db().execAffected(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=coalesce(已用量,0)+? where id=(select max(id) from 包租充值 "
-                                     "where 读者编号=? and 状态=?)"),
-                      {n, n, R, Status::TopUp::Valid}, "LendingDesk::useTopUp");
+            // The valid records are used oldest first: a balance carried
+            // from a card that lapsed by date goes before the newest quota.
+            QList<std::pair<qint64, int>> records;
+            QSqlQuery v = db().exec(QStringLiteral("select id,可用量 from 包租充值 where 读者编号=? and 状态=? and 可用量>0 order by id"),
+                                    {R, Status::TopUp::Valid}, "LendingDesk::topUps");
+            while (v.next())
+                records.append({v.value(0).toLongLong(), v.value(1).toInt()});
+            v.finish();
+            int owed = n;
+            for (const auto &[id, left] : std::as_const(records)) {
+                if (owed <= 0)
+                    break;
+                const int take = std::min(owed, left);
+                db().execAffected(QStringLiteral("update 包租充值 set 可用量=可用量-?,已用量=coalesce(已用量,0)+? where id=?"), {take, take, id},
+                                  "LendingDesk::useTopUp");
+                owed -= take;
+            }
             // A used-up quota ends the card and its top-ups (the start-up
             // sweep's rule, for the one reader this lend changed).
             if (quotaLeft - n <= 0) {

@@ -61,8 +61,19 @@ DeskOutcome RenewDesk::loadOpenLoans(const QString &text, LoanLookup kind)
             }
             r.allowance = r.itemLimit - DeskSql::loanCount(db(), m_kind, r.number);
         });
-    if (o.ok)
+    if (o.ok) {
         m_rows = rows;
+        // Called up by the number of a copy renewed today: its tick stays
+        // off, and the operator is told why rather than left guessing.
+        if (kind == LoanLookup::Book)
+            for (const RenewRow &row : std::as_const(m_rows))
+                if (row.itemNum == typed && row.renewedToday) {
+                    DeskOutcome told = say(onceADay(k, row.itemNum) + QStringLiteral("每册每天只能续借一次，明天再续借。"),
+                                           MessageKind::Information);
+                    told.ok = true; // the loans are shown all the same
+                    return told;
+                }
+    }
     return o;
 }
 
@@ -83,8 +94,20 @@ DeskOutcome RenewDesk::tickAll()
 {
     if (m_rows.isEmpty())
         return emptyList();
-    for (RenewRow &r : m_rows)
+    QStringList skipped;
+    for (RenewRow &r : m_rows) {
         r.ticked = !r.renewedToday;
+        if (r.renewedToday)
+            skipped << r.itemNum;
+    }
+    if (!skipped.isEmpty()) {
+        const ItemTerms &k = itemTerms(m_kind);
+        DeskOutcome o = say(QStringLiteral("编号为[") + skipped.join(QStringLiteral("]、[")) + QStringLiteral("]的") + k.noun
+                                + QStringLiteral("今日已经续借过，每册每天只能续借一次，没有选中。"),
+                            MessageKind::Information);
+        o.ok = true;
+        return o;
+    }
     return DeskOutcome::success();
 }
 

@@ -2,6 +2,7 @@
 #include "circulation/itemterms.h"
 #include "data/statuswords.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -40,8 +41,10 @@ DeskOutcome ReturnDesk::loadOpenLoans(const QString &text, LoanLookup kind)
             row.ticked = kind == LoanLookup::Book && row.itemNum == typed;
             rows.append(row);
         });
-    if (o.ok)
+    if (o.ok) {
         m_rows = rows;
+        m_calledUpOn = day;
+    }
     return o;
 }
 
@@ -90,6 +93,25 @@ ReturnOutcome ReturnDesk::returnBooks()
 {
     ReturnOutcome out;
     const ItemTerms &k = itemTerms(m_kind);
+    if (m_reader && !m_rows.isEmpty() && m_calledUpOn.isValid() && m_calledUpOn != today()) {
+        // Charges shown for yesterday must not be stored with today's date.
+        QSet<qint64> tickedIds;
+        for (const ReturnRow &r : std::as_const(m_rows))
+            if (r.ticked)
+                tickedIds.insert(r.id);
+        const QString readerNum = m_reader->number;
+        const DeskOutcome again = loadOpenLoans(readerNum, LoanLookup::Reader);
+        if (!again.ok) {
+            static_cast<DeskOutcome &>(out) = again;
+            return out;
+        }
+        for (ReturnRow &r : m_rows)
+            r.ticked = tickedIds.contains(r.id);
+        static_cast<DeskOutcome &>(out) = say(QStringLiteral("日期已变为") + today().toString(QStringLiteral("yyyy-MM-dd"))
+                                                  + QStringLiteral("，租金和罚金已按今天重新计算，请核对后再次归还！"),
+                                              MessageKind::Warning);
+        return out;
+    }
     const int n = tickedCount();
     if (!readyToWrite(n, k.returnNoReader, k.returnNoTick, k.askReturnBefore + QString::number(n) + k.askAfter, out))
         return out;

@@ -46,7 +46,10 @@ public:
 
     // Closes the ticked loans in one transaction: the reader row first, then
     // loan and copy by copy number. A loan already returned (or renewed) at
-    // another desk stops the whole return and nothing is written.
+    // another desk stops the whole return and nothing is written. When the
+    // day has changed since the loans were called up (the desk stayed open
+    // past midnight), nothing is written: the loans are called up again with
+    // today's charges, the ticks kept, for the operator to check and confirm.
     ReturnOutcome returnBooks();
 
 protected:
@@ -54,6 +57,7 @@ protected:
 
 private:
     QList<ReturnRow> m_rows;
+    QDate m_calledUpOn; // the day the shown charges were computed for
 };
 
 } // namespace qandor

@@ -43,7 +43,7 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
         return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
-        QSqlQuery q = db().exec(QStringLiteral("select 状态,编号,姓名,性别,类型,有效期限,照片,读者类型.包租 as 包租,包租金,包租量 "
+        QSqlQuery q = db().exec(QStringLiteral("select 状态,编号,姓名,性别,类型,有效期限,照片,读者类型.包租 as 包租,包租金,包租量,当前可用量 "
                                                "from 读者资料,读者类型 where 读者资料.类型=读者类型.类型名称 and 编号=?"),
                                 {number}, "TopUpDesk::loadPrepaidReader");
         if (!q.next()) {
@@ -56,7 +56,9 @@ DeskOutcome TopUpDesk::loadPrepaidReader(const QString &text)
                        DeskFocus::ReaderNum, true);
         }
         const QString status = q.value(0).toString().trimmed();
-        if (status == Status::Card::Normal) {
+        // A card in use with quota left needs none; one whose type became
+        // prepaid after it was issued is in use with nothing to lend on.
+        if (status == Status::Card::Normal && q.value(10).toInt() > 0) {
             reset();
             return say(QStringLiteral("当前编号为[") + number + QStringLiteral("]的读者的借书证处于[") + status
                            + QStringLiteral("]状态，无需充值！"),
@@ -112,10 +114,9 @@ TopUpOutcome TopUpDesk::topUp()
         // Only a card that still needs a top-up gets one: two desks selling
         // the same reader a quota at once must not both take the money.
         const int claimed = db().execAffected(
-            QStringLiteral("update 读者资料 set 截止日期=?,当前包租量=?,当前可用量=?,当前已用量=0,包租=")
-                + dialect().trueValue() + QStringLiteral(",状态=? where 编号=? and 状态<>? and 状态<>? and 状态<>?"),
-            {m_lose, r.quota, r.quota, Status::Card::Normal, r.number, Status::Card::Normal, Status::Card::Lost,
-             Status::Card::Cancelled},
+            QStringLiteral("update 读者资料 set 截止日期=?,包租=") + dialect().trueValue()
+                + QStringLiteral(",状态=? where 编号=? and (状态<>? or 当前可用量<=0) and 状态<>? and 状态<>?"),
+            {m_lose, Status::Card::Normal, r.number, Status::Card::Normal, Status::Card::Lost, Status::Card::Cancelled},
             "TopUpDesk::reader");
         if (claimed != 1) {
             const QVariant status = db().scalar(QStringLiteral("select 状态 from 读者资料 where 编号=?"), {r.number});
@@ -131,6 +132,14 @@ TopUpOutcome TopUpDesk::topUp()
                            "备注,操作员) values (?,?,?,?,?,?,?,?,?,0,?,?,?,?)"),
             {Status::TopUp::Valid, r.number, r.name, r.sex, r.type, today(), QVariant::fromValue(*m_amount), r.quota, r.quota,
              m_active, m_lose, m_memo, operatorName()});
+            // What is still left on earlier records (a card that lapsed by
+            // date) was paid for: it stays on them and counts on, so the
+            // counters are the sums of the records still valid.
+            db().execAffected(QStringLiteral("update 读者资料 set 当前包租量=(select coalesce(sum(包租量),0) from 包租充值 where 读者编号=? and 状态=?),"
+                                             "当前可用量=(select coalesce(sum(可用量),0) from 包租充值 where 读者编号=? and 状态=?),"
+                                             "当前已用量=(select coalesce(sum(已用量),0) from 包租充值 where 读者编号=? and 状态=?) where 编号=?"),
+                              {r.number, Status::TopUp::Valid, r.number, Status::TopUp::Valid, r.number, Status::TopUp::Valid, r.number},
+                              "TopUpDesk::counters");
             tx.commit();
         }
     } catch (const DbError &e) {

@@ -37,6 +37,11 @@ void applyTypeTerms(Reader &r, const std::optional<ReaderType> &type, const QDat
 QString statusOnSave(const QString &current, const QString &limitFlag, const QDate &endDay, const QDate &today,
                      bool readerPrepaid, bool typePrepaid)
 {
+    // Only the loss, recovery and cancellation screens change a lost or
+    // cancelled card, and they log it: an editor save (a phone number
+    // corrected) must not make a lost card lend again.
+    if (current == Status::Card::Lost || current == Status::Card::Cancelled)
+        return current;
     QString status = current;
     const bool unlimited = limitFlag.trimmed() == Status::Validity::Unlimited;
     if (current != Status::Card::Expired) {
@@ -158,11 +163,15 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
             // it is now.
             if (db.execAffected(QStringLiteral("update 读者资料 set 编号=编号 where ID=?"), {w.id}, "ReaderBook::claim") != 1)
                 throw SaveRefusal{{QStringLiteral("当前读者信息已被其他操作员删除，无法保存!")}, SaveResult::Failed};
-            QSqlQuery cur = db.exec(QStringLiteral("select 编号,状态,包租 from 读者资料 where ID=?"), {w.id}, "ReaderBook::current");
+            QSqlQuery cur = db.exec(QStringLiteral("select 编号,状态,包租,押金 from 读者资料 where ID=?"), {w.id}, "ReaderBook::current");
             if (cur.next()) {
                 currentNumber = cur.value(0).toString().trimmed();
                 currentStatus = cur.value(1).toString().trimmed();
                 currentPrepaid = toBool(cur.value(2));
+                // The deposit was taken when the card was issued and counts in
+                // that day's statistics; an edit (a type picked again) takes
+                // no money, and a cancelled card's was refunded from it.
+                w.deposit = Money::fromVariant(cur.value(3));
             }
         }
         // The type as it is now, held until the save commits: a type deleted
@@ -172,6 +181,13 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
                                    + QStringLiteral("]已被其他操作员修改或删除，请从下拉表中重新选择读者类型!")},
                               SaveResult::Refused};
         const bool typePrepaid = toBool(db.scalar(QStringLiteral("select 包租 from 读者类型 where 类型名称=?"), {w.type}, "ReaderBook::type"));
+        // Leaving a prepaid type ends the prepaid mode: the counters are
+        // cleared and the top-ups still open lapse with what they hold, so
+        // no leftover flag or quota judges the card under its new type.
+        if (!adding && !typePrepaid) {
+            clearPrepaidQuota(db, QStringLiteral("编号"), currentNumber);
+            currentPrepaid = false;
+        }
         w.status = statusOnSave(currentStatus, w.limitFlag, w.endDay, today(), currentPrepaid, typePrepaid);
         w.prepaid = currentPrepaid;
         const QVariant photo = w.photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(w.photo);

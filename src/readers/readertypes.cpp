@@ -92,6 +92,16 @@ std::optional<TypeCheckFailure> ReaderTypeBook::check(const ReaderType &t, bool 
     return std::nullopt;
 }
 
+void clearPrepaidQuota(Database &db, const QString &column, const QString &value)
+{
+    Q_ASSERT(column == QStringLiteral("编号") || column == QStringLiteral("类型"));
+    db.exec(QStringLiteral("update 包租充值 set 状态=? where 状态=? and 读者编号 in (select 编号 from 读者资料 where ") + column
+                + QStringLiteral("=?)"),
+            {Status::TopUp::Void, Status::TopUp::Valid, value}, "clearPrepaidQuota");
+    db.exec(QStringLiteral("update 读者资料 set 包租=?,当前包租量=0,当前可用量=0,当前已用量=0 where ") + column + QStringLiteral("=?"),
+            {false, value}, "clearPrepaidQuota");
+}
+
 bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalName)
 {
     Database &db = m_db;
@@ -116,6 +126,7 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
                                             + QStringLiteral(") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                         values, QStringLiteral("ID"));
         } else {
+            const bool wasPrepaid = toBool(db.scalar(QStringLiteral("select 包租 from 读者类型 where ID=?"), {t.id}, "ReaderTypeBook::wasPrepaid"));
             QVariantList binds = values;
             binds << t.id << originalName.trimmed();
             // By id and the name the editor started from: a type another
@@ -127,6 +138,17 @@ bool ReaderTypeBook::save(ReaderType &t, bool adding, const QString &originalNam
                 binds, "ReaderTypeBook::save");
             if (n != 1)
                 throw Refusal{QStringLiteral("当前读者类型已被其他操作员修改或删除，请刷新列表后重试!")};
+            if (wasPrepaid && !t.prepaid) {
+                // The type left prepaid mode: its readers keep no quota, and a
+                // card that was only waiting for a top-up or had used its
+                // quota up is in use again unless its date has passed.
+                clearPrepaidQuota(db, QStringLiteral("类型"), originalName.trimmed());
+                db.exec(QStringLiteral("update 读者资料 set 状态=? where 类型=? and (状态=? or (状态=? and (有效期限制 is null or 有效期限制<>? "
+                                       "or 截止日期 is null or 截止日期>?)))"),
+                        {Status::Card::Normal, originalName.trimmed(), Status::Card::Waiting, Status::Card::Expired, Status::Validity::Limited,
+                         today()},
+                        "ReaderTypeBook::leavePrepaid");
+            }
             if (t.name != originalName.trimmed()) {
                 const QVariantList rename{t.name, originalName.trimmed()};
                 db.exec(QStringLiteral("update 读者资料 set 类型=? where 类型=?"), rename, "ReaderTypeBook::rename");

@@ -2,6 +2,7 @@
 #include "data/money.h"
 #include "data/statuswords.h"
 #include "data/lookups.h"
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -28,6 +29,12 @@ struct ReaderType {
     int prepaidQuota = 0;     // 包租量
 };
 
+// Ends the prepaid mode of the readers whose `column` ("编号" or "类型")
+// holds `value`: flag and counters to nothing, their open top-ups lapse
+// keeping what they hold (so bought = used + left + lapsed stays true).
+// Runs inside the caller's transaction. Throws DbError.
+void clearPrepaidQuota(Database &db, const QString &column, const QString &value);
+
 // The first failed check of the type editor: the message (warn) and the
 // objectName of the editor that gets the focus.
 struct TypeCheckFailure {
@@ -41,6 +48,9 @@ struct TypeCheckFailure {
 class ReaderTypeBook {
 public:
     explicit ReaderTypeBook(Database &db, MessageSink &messages) : m_db(db), m_messages(messages) {}
+    // The day a save judges the cards of the type's readers by.
+    void setToday(const QDate &d) { m_today = d; }
+    QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
     static QString listSql() { return QStringLiteral("select * from 读者类型 order by 图书可借数量 desc "); }
     static QStringList limitItems() { return {Status::Validity::Unlimited, Status::Validity::Limited}; }
@@ -69,6 +79,7 @@ private:
     ReaderType fromQuery(const QSqlQuery &q) const;
     Database &m_db;
     MessageSink &m_messages;
+    QDate m_today;
 };
 
 } // namespace qandor

@@ -84,6 +84,9 @@ bool MoneyStatistics::compute(const QDate &begin, const QDate &end)
                                                     binds, "MoneyStatistics::deposits"));
         loans(QStringLiteral("图书借阅信息"), r.bookRent, r.bookFines);
         loans(QStringLiteral("期刊借阅信息"), r.magazineRent, r.magazineFines);
+        r.depositRefunds = Money::fromVariant(m_db.scalar(QStringLiteral("select ") + d.moneySumOrZero(QStringLiteral("退还押金"))
+                                                              + QStringLiteral(" from 读者注销记录") + between(QStringLiteral("注销日期")),
+                                                          binds, "MoneyStatistics::refunds"));
         r.fixedRent = Money::fromVariant(m_db.scalar(QStringLiteral("select ") + d.moneySumOrZero(QStringLiteral("充值金额"))
                                                          + QStringLiteral(" from 包租充值") + between(QStringLiteral("充值日期")),
                                                      binds, "MoneyStatistics::topUps"));

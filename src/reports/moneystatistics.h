@@ -33,6 +33,9 @@ MoneyPeriod resolvePeriod(const QString &beginText, const QString &endText, cons
 // The money taken in a period, in the six categories of the screen.
 struct MoneyFigures {
     Money bookRent, bookFines, magazineRent, magazineFines, fixedRent, deposits;
+    // Deposits paid back on cancellation in the period (by 注销日期): a line
+    // of its own, not taken from the deposits of the days the cards were issued.
+    Money depositRefunds;
 
     Money rentSum() const { return bookRent + magazineRent + fixedRent; }
     Money finesSum() const { return bookFines + magazineFines; }
@@ -52,7 +55,8 @@ struct MoneySlice {
 QList<MoneySlice> moneySlices(const MoneyFigures &figures);
 
 // The money statistics: rent and fines counted on the return day, top-ups
-// on their day, deposits on the card's day; both ends of the period count.
+// on their day, deposits on the card's day, refunds on the cancellation's
+// day; both ends of the period count.
 class MoneyStatistics {
 public:
     MoneyStatistics(Database &db, MessageSink &messages);

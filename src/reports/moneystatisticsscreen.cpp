@@ -71,6 +71,9 @@ MoneyStatisticsScreen::MoneyStatisticsScreen(Database &db, MessageSink &messages
     addBox(QStringLiteral("图书借阅产生金额"), {{QStringLiteral("借书租金："), QStringLiteral("B_Rent")}, {QStringLiteral("超期罚金："), QStringLiteral("B_Mulct")}}, 0, 0, 1);
     addBox(QStringLiteral("期刊借阅产生的金额"), {{QStringLiteral("借书租金："), QStringLiteral("M_Rent")}, {QStringLiteral("超期罚金："), QStringLiteral("M_Mulct")}}, 0, 1, 1);
     addBox(QStringLiteral("包租模式产生金额"), {{QStringLiteral("包租租金："), QStringLiteral("FixedRent")}}, 1, 0, 1);
+    // Deposits paid back in the period: apart from the deposits taken, so a
+    // later cancellation never changes a closed period's figures.
+    addBox(QStringLiteral("注销退还押金"), {{QStringLiteral("退还押金："), QStringLiteral("Foregift_Back")}}, 1, 1, 1);
     addBox(QStringLiteral("所有类型金额汇总"),
            {{QStringLiteral("租金汇总："), QStringLiteral("Rent_Sum")}, {QStringLiteral("罚金汇总："), QStringLiteral("Mulct_Sum")},
             {QStringLiteral("办证押金："), QStringLiteral("Foregift_Sum")}, {QStringLiteral("合计金额："), QStringLiteral("T_Sum")}},
@@ -110,6 +113,7 @@ void MoneyStatisticsScreen::recompute()
         {"B_Rent", f.bookRent},     {"B_Mulct", f.bookFines},   {"M_Rent", f.magazineRent},
         {"M_Mulct", f.magazineFines}, {"FixedRent", f.fixedRent}, {"Rent_Sum", f.rentSum()},
         {"Mulct_Sum", f.finesSum()}, {"Foregift_Sum", f.deposits}, {"T_Sum", f.total()},
+        {"Foregift_Back", f.depositRefunds},
     };
     for (const auto &[name, value] : values)
         m_fields.value(QString::fromUtf8(name))->setText(value.format());
@@ -128,7 +132,8 @@ ReportPage MoneyStatisticsScreen::report() const
                         {{QStringLiteral("借书租金："), money(f.bookRent)}, {QStringLiteral("超期罚金："), money(f.bookFines)}}},
                        {QStringLiteral("期刊借阅产生金额"),
                         {{QStringLiteral("借书租金："), money(f.magazineRent)}, {QStringLiteral("超期罚金："), money(f.magazineFines)}}}});
-    page.bands.append({{QStringLiteral("包租模式产生金额"), {{QStringLiteral("包租租金："), money(f.fixedRent)}}}});
+    page.bands.append({{QStringLiteral("包租模式产生金额"), {{QStringLiteral("包租租金："), money(f.fixedRent)}}},
+                       {QStringLiteral("注销退还押金"), {{QStringLiteral("退还押金："), money(f.depositRefunds)}}}});
     page.bands.append({{QStringLiteral("所有类型金额汇总"),
                         {{QStringLiteral("租金汇总："), money(f.rentSum())},
                          {QStringLiteral("罚金汇总："), money(f.finesSum())},

@@ -379,17 +379,25 @@ void TestHousekeeping::expireReaders()
         {"R5", "正常", "无", QDate(), true, 0, "过期"},   // prepaid, nothing left
         {"R6", "正常", "无", QDate(), true, 3, "正常"},   // prepaid, quota left
         {"R7", "正常", "无", QDate(), true, -1, "过期"},
+        // Prepaid is judged by the type: a flag left over from an earlier
+        // prepaid type does not end an ordinary card, and a card still
+        // waiting for its first top-up keeps waiting.
+        {"RB", "正常", "无", QDate(), false, 0, "正常"},
+        {"RC", "等待", "无", QDate(), true, 0, "等待"},
     };
+    db.exec(QStringLiteral("insert into 读者类型 (类型名称,包租) values (?,?)"), {QStringLiteral("包租"), true});
+    db.exec(QStringLiteral("insert into 读者类型 (类型名称,包租) values (?,?)"), {QStringLiteral("普通"), false});
     for (const Reader &r : readers)
-        db.exec(QStringLiteral("insert into 读者资料 (编号,状态,有效期限制,截止日期,包租,当前可用量) values (?,?,?,?,?,?)"),
+        db.exec(QStringLiteral("insert into 读者资料 (编号,状态,有效期限制,截止日期,包租,当前可用量,类型) values (?,?,?,?,?,?,?)"),
                 {QString::fromUtf8(r.num), QString::fromUtf8(r.status), QString::fromUtf8(r.limited),
-                 r.until.isValid() ? QVariant(r.until) : QVariant(), r.prepaid, r.left});
-    const QString topUp = QStringLiteral("insert into 包租充值 (读者编号,状态,备注) values (?,?,?)");
-    db.exec(topUp, {QStringLiteral("R5"), QStringLiteral("有效"), QStringLiteral("a")});
-    db.exec(topUp, {QStringLiteral("R5"), QStringLiteral("有效"), QStringLiteral("b")});
-    db.exec(topUp, {QStringLiteral("R6"), QStringLiteral("有效"), QStringLiteral("c")});
-    db.exec(topUp, {QStringLiteral("R1"), QStringLiteral("有效"), QStringLiteral("d")}); // expired but not prepaid
-    db.exec(topUp, {QStringLiteral("RA"), QStringLiteral("有效"), QStringLiteral("e")}); // expired by date, quota left
+                 r.until.isValid() ? QVariant(r.until) : QVariant(), r.num == QByteArrayView("RB") || r.prepaid, r.left,
+                 r.prepaid ? QStringLiteral("包租") : QStringLiteral("普通")});
+    const QString topUp = QStringLiteral("insert into 包租充值 (读者编号,状态,备注,可用量) values (?,?,?,?)");
+    db.exec(topUp, {QStringLiteral("R5"), QStringLiteral("有效"), QStringLiteral("a"), 0});
+    db.exec(topUp, {QStringLiteral("R5"), QStringLiteral("有效"), QStringLiteral("b"), 0});
+    db.exec(topUp, {QStringLiteral("R6"), QStringLiteral("有效"), QStringLiteral("c"), 3});
+    db.exec(topUp, {QStringLiteral("R1"), QStringLiteral("有效"), QStringLiteral("d"), 2}); // expired but not prepaid
+    db.exec(topUp, {QStringLiteral("RA"), QStringLiteral("有效"), QStringLiteral("e"), 5}); // expired by date, quota left
 
     QCOMPARE(qandor::expireReaders(db, today), 5);
     for (const Reader &r : readers)

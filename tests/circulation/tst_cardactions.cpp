@@ -97,8 +97,10 @@ void TestCardActions::lossRecoveryAndCancellation()
     QVERIFY(!loss.findReader(QStringLiteral("R1"), CardLookup::Number).ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[R1]的读者的借书证处于[注销]状态，不能进行挂失或者解除挂失的操作！"));
     QCOMPARE(cancel.apply().message, QStringLiteral("请先输入读者编号或者读者姓名，调出读者信息！"));
-    // The deposit is refunded once: the row keeps none.
-    QCOMPARE(f.money(QStringLiteral("select 押金 from 读者资料 where 编号='R1'")), yuan("0"));
+    // The row keeps the deposit taken at issue (the statistics of that day
+    // count it); the refund is the log's.
+    QCOMPARE(f.money(QStringLiteral("select 押金 from 读者资料 where 编号='R1'")), yuan("50.50"));
+    QCOMPARE(f.money(QStringLiteral("select sum(退还押金) from 读者注销记录 where 读者编号='R1'")), yuan("50.50"));
 }
 
 void TestCardActions::depositRefundedOnceAndNotWithBooksOut()

@@ -56,7 +56,8 @@ private slots:
     void booksAndMagazinesShareThePrepaidQuota_data();
     void booksAndMagazinesShareThePrepaidQuota();
     void quotaFollowsTheReadersType();
-    void onlyTheCurrentTopUpIsDebited();
+    void validTopUpsAreDebitedOldestFirst();
+    void readerFoundByNameFromTheNumberBox();
     void onlyReservationsOfItemsLentAreFulfilled_data();
     void onlyReservationsOfItemsLentAreFulfilled();
     void magazineSearchByIssn_data();
@@ -88,9 +89,10 @@ void TestLending::refusesCardsNotInUse()
     QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(!desk.reader());
 
+    // A mistyped number is said to be not found (never an invitation to
+    // open a second card), and the name search is offered.
     desk.loadReader(QStringLiteral("nobody"));
-    QCOMPARE(t.sink.lastText(), kind == ItemKind::Book ? QStringLiteral("读者首次持一卡通借书，请在添加读者界面下开卡保存读者信息！")
-                                                       : QStringLiteral("未检索到拥有此编号的读者信息，请检查读者编号输入是否正确！"));
+    QCOMPARE(t.sink.lastText(), QStringLiteral("未检索到编号为[nobody]的读者，请检查读者编号输入是否正确；也可以在读者编号框中输入读者姓名查找读者。"));
     desk.loadReader(QStringLiteral("  "));
     QCOMPARE(t.sink.lastText(), QStringLiteral("请输入读者编号！"));
 }
@@ -676,13 +678,12 @@ void TestLending::booksAndMagazinesShareThePrepaidQuota()
     LendingDesk next(t.db(), t.sink, Op, third);
     QVERIFY(!next.loadReader(QStringLiteral("P1")).ok);
     QCOMPARE(t.sink.lastText(), QStringLiteral("当前编号为[P1]的读者的借书证处于[过期]状态，不能借书！"));
-    // And were the card still valid, the lend itself checks the pool again.
+    // And were the card still valid, the empty pool sends the reader to the
+    // top-up rather than showing a quota of 0.
     t.db().exec(QStringLiteral("update 读者资料 set 状态='正常' where 编号='P1'"));
-    QVERIFY(next.loadReader(QStringLiteral("P1")).ok);
-    const QString item = third == ItemKind::Book ? QStringLiteral("B5") : QStringLiteral("M2");
-    next.addBookBySearch(item, ItemSearch::Number);
-    QVERIFY(next.pending().isEmpty());
-    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("当前读者为包租模式，当前可借余量为：0本！")));
+    QVERIFY(!next.loadReader(QStringLiteral("P1")).ok);
+    QVERIFY(!next.reader());
+    QCOMPARE(t.sink.lastText(), QStringLiteral("当前读者为包租模式，尚未充值或包租量已用完，请先在“包租充值”中充值后再借书！"));
     QCOMPARE(f.loanRows(ItemKind::Book) + f.loanRows(ItemKind::Magazine), 2);
 }
 
@@ -707,30 +708,35 @@ void TestLending::quotaFollowsTheReadersType()
     QCOMPARE(f.openLoans(QStringLiteral("R7")), 1);
 }
 
-void TestLending::onlyTheCurrentTopUpIsDebited()
+void TestLending::validTopUpsAreDebitedOldestFirst()
 {
     QANDOR_TESTDB(t);
     DeskFixture f(t);
     stock(f);
-    // Topped up again after a card loss: the earlier record is still "有效"
-    // but the quota is the new record's.
+    // Topped up again after the card lapsed by date with 2 left: both
+    // records are valid and the counter is their sum. The balance carried
+    // over goes first, and a lend larger than it takes the rest from the
+    // newer record.
     DeskFixture::Reader p{QStringLiteral("P1"), QStringLiteral("包租甲"), QStringLiteral("包租")};
     p.prepaid = true;
-    p.quotaBought = 50;
-    p.quotaLeft = 50;
+    p.quotaBought = 60;
+    p.quotaLeft = 52;
     f.addReader(p);
-    f.addTopUp(QStringLiteral("P1"), 50, 20);
+    f.addTopUp(QStringLiteral("P1"), 10, 2);
     f.addTopUp(QStringLiteral("P1"), 50, 50);
-    LendingDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
     f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"));
+    f.addMagazine(QStringLiteral("M2"), QStringLiteral("知音"));
+    f.addMagazine(QStringLiteral("M3"), QStringLiteral("故事会"));
+    LendingDesk desk(t.db(), t.sink, Op, ItemKind::Magazine);
     QVERIFY(desk.loadReader(QStringLiteral("P1")).ok);
-    QVERIFY(desk.addBookBySearch(QStringLiteral("M1"), ItemSearch::Number).ok);
+    for (const char *m : {"M1", "M2", "M3"})
+        QVERIFY(desk.addBookBySearch(QString::fromLatin1(m), ItemSearch::Number).ok);
     QVERIFY(desk.lendBooks().ok);
     QSqlQuery q = t.db().exec(QStringLiteral("select 可用量,已用量 from 包租充值 where 读者编号='P1' order by id"));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
-    QCOMPARE(rows, (QStringList{QStringLiteral("20/30"), QStringLiteral("49/1")}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("0/10"), QStringLiteral("49/1")}));
     QCOMPARE(f.count(QStringLiteral("select 当前可用量 from 读者资料 where 编号='P1'")), 49);
 }
 
@@ -858,6 +864,29 @@ void TestLending::magazineLendWritesItsOwnRows()
     const auto loans = desk.unreturnedItems();
     QCOMPARE(loans.size(), 1);
     QCOMPARE(loans.first().issue, QStringLiteral("2024年第5期"));
+}
+
+// A name typed into the number box finds its reader; several of that name
+// are listed with their numbers for the operator to pick one.
+void TestLending::readerFoundByNameFromTheNumberBox()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addReader({QStringLiteral("R21"), QStringLiteral("欧阳明"), QStringLiteral("普通")});
+    f.addReader({QStringLiteral("R22"), QStringLiteral("D'Arcy"), QStringLiteral("普通")});
+    f.addReader({QStringLiteral("R23"), QStringLiteral("D'Arcy二"), QStringLiteral("普通")});
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("欧阳明")).ok);
+    QCOMPARE(desk.reader()->number, QStringLiteral("R21"));
+
+    QVERIFY(!desk.loadReader(QStringLiteral("D'Arcy")).ok);
+    QVERIFY(!desk.reader());
+    QCOMPARE(t.sink.lastText(), QStringLiteral("未检索到编号为[D'Arcy]的读者，请检查读者编号输入是否正确。姓名含“D'Arcy”的读者有："
+                                               "D'Arcy（R22）、D'Arcy二（R23），请输入其中一位的读者编号。"));
+    // A pattern character is taken literally.
+    QVERIFY(!desk.loadReader(QStringLiteral("%")).ok);
+    QVERIFY(t.sink.lastText().endsWith(QStringLiteral("也可以在读者编号框中输入读者姓名查找读者。")));
 }
 
 QTEST_GUILESS_MAIN(TestLending)

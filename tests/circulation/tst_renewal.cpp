@@ -121,18 +121,22 @@ void TestRenewal::onceADayWhenTicking()
     QVERIFY(desk.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).ok);
     QVERIFY(desk.renewBooks().ok);
 
-    // By its number: listed, not ticked.
+    // By its number: listed, not ticked, and the operator is told why.
+    t.sink.clear();
     QVERIFY(desk.loadOpenLoans(QStringLiteral("B1"), LoanLookup::Book).ok);
     QCOMPARE(desk.tickedCount(), 0);
     QVERIFY(desk.rows().at(0).renewedToday);
+    QCOMPARE(t.sink.lastText(), refusal + QStringLiteral("每册每天只能续借一次，明天再续借。"));
     // By mouse: the tick comes off with the message.
     QVERIFY(!desk.setTicked(0, true).ok);
     QCOMPARE(t.sink.lastText(), refusal);
     QVERIFY(!desk.rows().at(0).ticked);
-    // "选中全部" skips it.
+    // "选中全部" skips it, saying so.
     QVERIFY(desk.tickAll().ok);
     QCOMPARE(desk.tickedCount(), 2);
     QVERIFY(!desk.rows().at(0).ticked);
+    QCOMPARE(t.sink.lastText(), QStringLiteral("编号为[B1]的") + (kind == ItemKind::Book ? QStringLiteral("图书") : QStringLiteral("期刊"))
+                                    + QStringLiteral("今日已经续借过，每册每天只能续借一次，没有选中。"));
     QVERIFY(desk.untickAll().ok);
     QCOMPARE(desk.tickedCount(), 0);
 }

@@ -116,7 +116,10 @@ void TestReaders::statusRule_data()
     QTest::addColumn<bool>("typePrepaid");
     QTest::addColumn<QString>("expected");
     const QDate past(2024, 5, 1), future(2024, 7, 1), today(2024, 6, 1);
-    QTest::newRow("lost, no limit") << u"挂失"_qs << u"无"_qs << QDate() << false << false << u"正常"_qs;
+    // Only the loss and cancellation screens lift or set these, with a log entry.
+    QTest::newRow("lost, no limit") << u"挂失"_qs << u"无"_qs << QDate() << false << false << u"挂失"_qs;
+    QTest::newRow("cancelled, no limit") << u"注销"_qs << u"无"_qs << QDate() << false << false << u"注销"_qs;
+    QTest::newRow("lost, moved to a prepaid type") << u"挂失"_qs << u"有"_qs << future << false << true << u"挂失"_qs;
     QTest::newRow("lost, limited") << u"挂失"_qs << u"有"_qs << future << false << false << u"挂失"_qs;
     QTest::newRow("expired, moved to today") << u"过期"_qs << u"有"_qs << today << false << false << u"正常"_qs;
     QTest::newRow("expired, still past") << u"过期"_qs << u"有"_qs << past << false << false << u"过期"_qs;
