@@ -78,7 +78,7 @@ void MainWindow::openLabelSheet()
 {
     // The range list is kept for the run, like the screen that is only hidden on closing.
     static QList<LabelRange> ranges;
-    LabelSheetScreen screen(*m_hub.db(), m_hub.messages(), ranges, &m_hub.ini, this);
+    LabelSheetScreen screen(m_hub.messages(), ranges, &m_hub.ini, this);
     screen.exec();
 }
 

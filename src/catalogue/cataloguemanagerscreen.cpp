@@ -173,7 +173,12 @@ void CatalogueManagerScreen::printSpineLabels()
         m_ctx.messages().warn(QStringLiteral("当前列表中没有数据，没有可以打印的书标！"));
         return;
     }
-    showDocument(spineLabelDocument(items, m_ctx.labelOffset));
+    QStringList tooSmall;
+    const LabelDocument doc = spineLabelDocument(items, m_ctx.labelOffset, &tooSmall);
+    if (!tooSmall.isEmpty())
+        m_ctx.messages().warn(QStringLiteral("以下内容太长，书标上只能以很小的字号完整印出，请核对打印效果：\n")
+                              + tooSmall.join(QLatin1Char('\n')));
+    showDocument(doc);
 }
 
 bool CatalogueManagerScreen::isBooks() const { return &m_manager.kind() == &CatalogueManager::Kind::books(); }

@@ -27,12 +27,15 @@ inline constexpr double SmallestModuleMm = 0.25;
 // A label sheet: each real label holds the barcode of its text with the
 // text under the bars and the name under it; fillers stay blank. The
 // texts whose barcode does not fit the label even at the smallest module
-// are printed as plain text and listed in `textOnly`.
+// are printed as plain text and listed in `textOnly`; names that only fit
+// (smaller, on two lines) below a readable size are listed in `smallNames`.
 LabelDocument barcodeSheetDocument(const QList<LabelCell> &cells, const LabelTemplate &sheet, const PrintOffset &offset,
-                                   QStringList *textOnly = nullptr);
+                                   QStringList *textOnly = nullptr, QStringList *smallNames = nullptr);
 // "打印条形码": the copy's number as a barcode with the title beside it.
 LabelDocument itemBarcodeDocument(const QList<ItemLabel> &items, const PrintOffset &offset, QStringList *textOnly = nullptr);
-// "打印书标": three centred lines, number, class number and serial.
-LabelDocument spineLabelDocument(const QList<ItemLabel> &items, const PrintOffset &offset);
+// "打印书标": three centred lines, number, class number and serial, each
+// whole: set smaller or wrapped to fit; the texts that only fit below a
+// readable size are listed in `tooSmall`.
+LabelDocument spineLabelDocument(const QList<ItemLabel> &items, const PrintOffset &offset, QStringList *tooSmall = nullptr);
 
 } // namespace qandor

@@ -1,9 +1,6 @@
 #include "catalogue/labelsheet.h"
-#include "data/database.h"
 #include "data/messagesink.h"
 #include "widgets/barcode.h"
-
-#include <QSqlQuery>
 
 #include <limits>
 
@@ -73,8 +70,8 @@ int LabelRange::codeLength() const
     return int(unlessNone(prefix).size() + digits + unlessNone(suffix).size());
 }
 
-LabelSheetLogic::LabelSheetLogic(Database &db, MessageSink &messages, QList<LabelRange> &ranges)
-    : m_db(db), m_messages(messages), m_ranges(ranges)
+LabelSheetLogic::LabelSheetLogic(MessageSink &messages, QList<LabelRange> &ranges)
+    : m_messages(messages), m_ranges(ranges)
 {
 }
 
@@ -128,7 +125,7 @@ LabelSheetLogic::Outcome LabelSheetLogic::addRange(const Entry &entry)
         return {false, Focus::First};
     }
     if (total > ConfirmAbove
-        && !m_messages.ask(QStringLiteral("条码列表中共有%1个条码，将打印%2页以上，确定要添加么？").arg(total).arg(total / 65 + 1),
+        && !m_messages.ask(QStringLiteral("条码列表中共有%1个条码，将打印%2页以上，确定要添加么？").arg(total).arg((total + m_perPage - 1) / m_perPage),
                            QuestionKind::OkCancel))
         return {false, Focus::First};
     m_ranges.append(range);
@@ -174,24 +171,7 @@ std::optional<QList<LabelCell>> LabelSheetLogic::prepare(int fillers)
         m_messages.warn(QStringLiteral("请先添加条码信息！"));
         return std::nullopt;
     }
-    const QList<LabelCell> cells = sequence(fillers);
-    try {
-        Transaction tx(m_db);
-        m_db.exec(m_db.dialect().lockTableSql(QStringLiteral("条码")), {}, "LabelSheetLogic::prepare");
-        m_db.exec(QStringLiteral("delete from 条码"), {}, "LabelSheetLogic::prepare");
-        QSqlQuery insert = m_db.prepare(QStringLiteral("insert into 条码 (填充,条码,名称) values (?,?,?)"), "LabelSheetLogic::prepare");
-        for (const LabelCell &c : cells) {
-            m_db.execPrepared(insert,
-                              {c.filler, c.filler ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c.code),
-                               c.name.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(c.name)},
-                              "LabelSheetLogic::prepare");
-        }
-        tx.commit();
-    } catch (const DbError &e) {
-        m_messages.showDbError(e);
-        return std::nullopt;
-    }
-    return cells;
+    return sequence(fillers);
 }
 
 } // namespace qandor

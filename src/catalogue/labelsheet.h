@@ -6,7 +6,6 @@
 
 namespace qandor {
 
-class Database;
 class MessageSink;
 
 // The placeholder of an empty name, prefix or suffix in the range list.
@@ -37,9 +36,10 @@ struct LabelCell {
     bool filler = false;
 };
 
-// The rules of "自制条码": the range list and its entry checks, the start
-// position and the work table `条码`. The list lives in the opener (so it
-// outlives the screen for the run).
+// The rules of "自制条码": the range list and its entry checks and the start
+// position. The list lives in the opener (so it outlives the screen for the
+// run). Printing works from the list in memory: the shared work table `条码`
+// is left alone, so a large print never holds other desks' writes.
 class LabelSheetLogic {
 public:
     // Entry boxes, as typed.
@@ -61,7 +61,11 @@ public:
     static constexpr int MaxCodeLength = 50;
     static constexpr int MaxNameLength = 255;
 
-    LabelSheetLogic(Database &db, MessageSink &messages, QList<LabelRange> &ranges);
+    LabelSheetLogic(MessageSink &messages, QList<LabelRange> &ranges);
+
+    // The labels one page of the chosen sheet holds (for the page count of
+    // the large-range question).
+    void setLabelsPerPage(int labels) { m_perPage = std::max(1, labels); }
 
     const QList<LabelRange> &ranges() const { return m_ranges; }
     qint64 labelCount() const;
@@ -81,16 +85,14 @@ public:
     // The sequence to print: `fillers` blank labels, then every range's labels.
     QList<LabelCell> sequence(int fillers) const;
 
-    // "打印": refuses an empty list; otherwise writes the work table (emptied
-    // and refilled in one transaction that keeps other desks from writing it
-    // meanwhile) and returns the sequence it wrote. Nothing on failure (the
-    // message was shown).
+    // "打印": refuses an empty list (the message was shown); otherwise the
+    // sequence to print.
     std::optional<QList<LabelCell>> prepare(int fillers);
 
 private:
-    Database &m_db;
     MessageSink &m_messages;
     QList<LabelRange> &m_ranges;
+    int m_perPage = 60;
 };
 
 } // namespace qandor

@@ -18,9 +18,9 @@
 
 namespace qandor {
 
-LabelSheetScreen::LabelSheetScreen(Database &db, MessageSink &messages, QList<LabelRange> &ranges, IniFile *ini,
+LabelSheetScreen::LabelSheetScreen(MessageSink &messages, QList<LabelRange> &ranges, IniFile *ini,
                                    QWidget *parent)
-    : QDialog(parent), m_logic(db, messages, ranges), m_messages(messages), m_ini(ini), m_templates(labelSheetTemplates())
+    : QDialog(parent), m_logic(messages, ranges), m_messages(messages), m_ini(ini), m_templates(labelSheetTemplates())
 {
     setObjectName(QStringLiteral("frmtiaoma"));
     setWindowTitle(QStringLiteral("自制条码"));
@@ -167,6 +167,7 @@ void LabelSheetScreen::templateChanged()
 {
     // The start position follows the sheet: its rows and columns, back to 1.
     const LabelTemplate t = currentTemplate();
+    m_logic.setLabelsPerPage(t.perPage());
     for (auto [box, n] : {std::pair{m_row, t.rows}, std::pair{m_column, t.columns}}) {
         box->clear();
         for (int i = 1; i <= n; ++i)
@@ -244,11 +245,13 @@ void LabelSheetScreen::print()
         }
         return;
     }
-    QStringList textOnly;
-    const LabelDocument doc = barcodeSheetDocument(*cells, sheet, currentOffset(), &textOnly);
+    QStringList textOnly, smallNames;
+    const LabelDocument doc = barcodeSheetDocument(*cells, sheet, currentOffset(), &textOnly, &smallNames);
     if (!textOnly.isEmpty())
         m_messages.warn(QStringLiteral("以下条码太长，在此标签纸上印不下可扫描的条形码，将只印出文字：\n") + textOnly.mid(0, 20).join(QLatin1Char('\n'))
                         + (textOnly.size() > 20 ? QStringLiteral("\n……") : QString()));
+    if (!smallNames.isEmpty())
+        m_messages.warn(QStringLiteral("以下商品名称太长，标签上只能以很小的字号完整印出，请核对打印效果：\n") + smallNames.join(QLatin1Char('\n')));
     showDocument(doc);
 }
 

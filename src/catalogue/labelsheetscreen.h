@@ -22,7 +22,7 @@ class LabelSheetScreen : public QDialog {
 public:
     // `ranges` outlives the screen (the list is kept for the run); `ini` is
     // the desk's set.ini for the sheet and offset (may be null).
-    LabelSheetScreen(Database &db, MessageSink &messages, QList<LabelRange> &ranges, IniFile *ini, QWidget *parent = nullptr);
+    LabelSheetScreen(MessageSink &messages, QList<LabelRange> &ranges, IniFile *ini, QWidget *parent = nullptr);
 
     LabelSheetLogic &logic() { return m_logic; }
     LabelTemplate currentTemplate() const;

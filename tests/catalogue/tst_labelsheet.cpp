@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -46,9 +47,15 @@ private slots:
     void largeRangesAskAndAbsurdOnesAreRefused();
     void fillerCountFollowsTheSheet_data();
     void fillerCountFollowsTheSheet();
-    void printFillsTheWorkTableTheSameEachTime();
+    void largeRangeQuestionCountsTheChosenSheetsPages_data();
+    void largeRangeQuestionCountsTheChosenSheetsPages();
+    void printTheSameEachTimeLeavingTheWorkTableAlone();
     void emptyListIsRefused();
     void sheetFromRowThreeColumnTwoScans();
+    void defaultSheetsCarryThirteenDigitNumbers_data();
+    void defaultSheetsCarryThirteenDigitNumbers();
+    void spineLabelsPrintEveryCharacter_data();
+    void spineLabelsPrintEveryCharacter();
     void screenKeepsTheListAndRefusesPastedLetters();
     void managerLabelsOfPageTwoHoldOnlyPageTwo_data();
     void managerLabelsOfPageTwoHoldOnlyPageTwo();
@@ -94,7 +101,7 @@ void TestLabelSheet::addRangeChecks()
     QFETCH(int, focus);
     QANDOR_TESTDB(t);
     QList<LabelRange> ranges;
-    LabelSheetLogic logic(t.db(), t.sink, ranges);
+    LabelSheetLogic logic(t.sink, ranges);
     const auto out = logic.addRange({s(" 新书 "), prefix, suffix, first, last});
     QCOMPARE(out.done, !codes.isEmpty());
     QCOMPARE(int(out.focus), focus);
@@ -115,7 +122,7 @@ void TestLabelSheet::largeRangesAskAndAbsurdOnesAreRefused()
 {
     QANDOR_TESTDB(t);
     QList<LabelRange> ranges;
-    LabelSheetLogic logic(t.db(), t.sink, ranges);
+    LabelSheetLogic logic(t.sink, ranges);
     // 0001 to 0100: width 4, a hundred labels, no question.
     QVERIFY(logic.addRange({{}, {}, {}, s("0001"), s("0100")}).done);
     QCOMPARE(ranges.first().codes().first(), s("0001"));
@@ -167,28 +174,52 @@ void TestLabelSheet::fillerCountFollowsTheSheet()
     QCOMPARE(LabelSheetLogic::fillerCount(row, column, columns, rows), fillers);
 }
 
-void TestLabelSheet::printFillsTheWorkTableTheSameEachTime()
+void TestLabelSheet::largeRangeQuestionCountsTheChosenSheetsPages_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("pages");
+    // 100,000 labels: pages of the sheet chosen, the last one partly used.
+    QTest::newRow("5 x 12") << 0 << s("1667页");
+    QTest::newRow("5 x 13") << 1 << s("1539页");
+    QTest::newRow("3 x 8") << 3 << s("4167页");
+}
+
+void TestLabelSheet::largeRangeQuestionCountsTheChosenSheetsPages()
+{
+    QFETCH(int, sheet);
+    QFETCH(QString, pages);
+    RecordingSink sink;
+    QList<LabelRange> ranges;
+    // Through the screen, so the sheet chosen there is the one counted.
+    LabelSheetScreen screen(sink, ranges, nullptr);
+    screen.findChild<QComboBox *>(s("TemplateBox"))->setCurrentIndex(sheet);
+    sink.answers.enqueue(false);
+    QVERIFY(!screen.logic().addRange({{}, {}, {}, s("1"), s("100000")}).done);
+    QCOMPARE(sink.lastKind(), RecordingSink::OkCancel);
+    QVERIFY2(sink.lastText().contains(pages), qPrintable(sink.lastText()));
+}
+
+void TestLabelSheet::printTheSameEachTimeLeavingTheWorkTableAlone()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    // Another desk's leftovers are replaced.
+    // Another desk's rows in the shared work table: printing works from
+    // memory and neither reads nor replaces them (no write lock is taken).
     t.db().exec(s("insert into 条码 (填充,条码,名称) values (?,?,?)"), {false, s("OLD1"), s("旧")});
     QList<LabelRange> ranges;
-    LabelSheetLogic logic(t.db(), t.sink, ranges);
+    LabelSheetLogic logic(t.sink, ranges);
     QVERIFY(logic.addRange({s("期刊"), s("A"), {}, s("8"), s("9")}).done);
     QVERIFY(logic.addRange({{}, {}, {}, s("7"), s("7")}).done);
     const QList<WorkRow> expected{{true, {}, {}}, {true, {}, {}}, {false, s("A8"), s("期刊")}, {false, s("A9"), s("期刊")}, {false, s("7"), {}}};
     for (int round = 0; round < 2; ++round) {
         const auto cells = logic.prepare(2);
         QVERIFY(cells);
-        QCOMPARE(cells->size(), 5);
-        QVERIFY(cells->at(1).filler && !cells->at(2).filler);
-        QCOMPARE(workTable(t.db()), expected);
-        // Labels carry an explicit false, never the column's default.
+        QList<WorkRow> printed;
+        for (const LabelCell &c : *cells)
+            printed.append({c.filler, c.code, c.name});
+        QCOMPARE(printed, expected);
     }
-    QSqlQuery nulls = t.db().exec(s("select count(*) from 条码 where 填充 is null"));
-    QVERIFY(nulls.next());
-    QCOMPARE(nulls.value(0).toInt(), 0);
+    QCOMPARE(workTable(t.db()), (QList<WorkRow>{{false, s("OLD1"), s("旧")}}));
     QVERIFY(t.sink.entries.isEmpty());
 }
 
@@ -198,7 +229,7 @@ void TestLabelSheet::emptyListIsRefused()
     t.createDelivered();
     t.db().exec(s("insert into 条码 (填充,条码) values (?,?)"), {false, s("KEEP")});
     QList<LabelRange> ranges;
-    LabelSheetLogic logic(t.db(), t.sink, ranges);
+    LabelSheetLogic logic(t.sink, ranges);
     QVERIFY(!logic.prepare(0));
     QCOMPARE(t.sink.lastText(), s("请先添加条码信息！"));
     QCOMPARE(workTable(t.db()).size(), 1);
@@ -212,7 +243,7 @@ void TestLabelSheet::sheetFromRowThreeColumnTwoScans()
     QANDOR_TESTDB(t);
     t.createDelivered();
     QList<LabelRange> ranges;
-    LabelSheetLogic logic(t.db(), t.sink, ranges);
+    LabelSheetLogic logic(t.sink, ranges);
     QVERIFY(logic.addRange({s("新到图书"), s("A"), {}, s("8"), s("12")}).done);
     QVERIFY(logic.addRange({{}, {}, {}, s("0001"), s("0050")}).done);
     const LabelTemplate sheet = labelSheetTemplates().first();
@@ -263,13 +294,97 @@ void TestLabelSheet::sheetFromRowThreeColumnTwoScans()
     QVERIFY(qAbs(last.center().x() - cellOf(11, 4).center().x()) < 0.3);
 }
 
+void TestLabelSheet::defaultSheetsCarryThirteenDigitNumbers_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::newRow("5 x 12, 38 mm") << 0;
+    QTest::newRow("5 x 13, 38.1 mm") << 1;
+}
+
+void TestLabelSheet::defaultSheetsCarryThirteenDigitNumbers()
+{
+    QFETCH(int, sheet);
+    QVERIFY(pdfToolsPresent());
+    // ISBN-like numbers (a prefix of nine digits, four typed), under a name
+    // too long for one line of the label.
+    RecordingSink sink;
+    QList<LabelRange> ranges;
+    LabelSheetLogic logic(sink, ranges);
+    const QString name = s("新到馆藏中文社会科学类图书第二批");
+    QVERIFY(logic.addRange({name, s("978702000"), {}, s("2207"), s("2211")}).done);
+    const LabelTemplate t = labelSheetTemplates().at(sheet);
+    const auto cells = logic.prepare(t.columns - 2); // the first label near the row's end
+    QVERIFY(cells);
+    QStringList textOnly, smallNames;
+    const LabelDocument doc = barcodeSheetDocument(*cells, t, {}, &textOnly, &smallNames);
+    QVERIFY2(textOnly.isEmpty(), qPrintable(textOnly.join(QLatin1Char(' '))));
+    QVERIFY(smallNames.isEmpty());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(s("isbn.pdf"));
+    QVERIFY(doc.writePdf(pdf));
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF") + s("isbn%1.pdf").arg(sheet));
+    QStringList expected;
+    for (int n = 2207; n <= 2211; ++n)
+        expected << s("978702000") + QString::number(n);
+    const int dpi = 600;
+    const QImage page = rasterisePage(pdf, 1, dpi);
+    QCOMPARE(decodeBarcodes(page), expected);
+    // The whole name is printed on each label (wrapped, not cut off at the
+    // label's edges): its characters are all there, and no ink reaches
+    // the edges of the labels.
+    for (int i = t.columns - 2; i < t.columns + 3; ++i) {
+        const QRectF cell = t.cellMm(i);
+        const QString text = pdfTextInMm(pdf, 1, cell).remove(QRegularExpression(s("\\s")));
+        QVERIFY2(text.contains(name), qPrintable(text));
+        const QRectF ink = darkBoxMm(page, cell, dpi);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(cell.adjusted(0.5, 0.5, -0.5, -0.5).contains(ink), qPrintable(QString::number(i)));
+    }
+}
+
+void TestLabelSheet::spineLabelsPrintEveryCharacter_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("classCode");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("ISBN and a long class number: smaller") << "9787020002207" << "TP311.138-43" << true;
+    QTest::newRow("too long for one line: wrapped") << "LIB2026ABCDEFGHIJ0042" << "I247.57/中国当代小说" << true;
+    QTest::newRow("too long even wrapped: small, and warned") << QString(60, QLatin1Char('8')) << "I247" << false;
+}
+
+void TestLabelSheet::spineLabelsPrintEveryCharacter()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, classCode);
+    QFETCH(bool, readable);
+    QVERIFY(pdfToolsPresent());
+    QStringList tooSmall;
+    const LabelDocument doc = spineLabelDocument({{number, s("书名"), classCode, s("27")}}, {}, &tooSmall);
+    QCOMPARE(tooSmall, readable ? QStringList{} : QStringList{number});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(s("spine.pdf"));
+    QVERIFY(doc.writePdf(pdf));
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF") + s("spine-%1.pdf").arg(number.size()));
+    const QString text = pdfText(pdf).remove(QRegularExpression(s("\\s")));
+    QVERIFY2(text.contains(number + classCode + s("27")), qPrintable(text));
+    // Text clipped at the label's edge would still be in the PDF's text:
+    // the ink must stay clear of the edges.
+    const int dpi = 600;
+    const QRectF cell = doc.cellMm(0);
+    const QRectF ink = darkBoxMm(rasterisePage(pdf, 1, dpi), cell, dpi);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(cell.adjusted(1, 1, -1, -1).contains(ink), qPrintable(s("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+}
+
 void TestLabelSheet::screenKeepsTheListAndRefusesPastedLetters()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
     QList<LabelRange> ranges;
     {
-        LabelSheetScreen screen(t.db(), t.sink, ranges, nullptr);
+        LabelSheetScreen screen(t.sink, ranges, nullptr);
         QCOMPARE(screen.objectName(), s("frmtiaoma"));
         QCOMPARE(screen.windowTitle(), s("自制条码"));
         auto *first = screen.findChild<QLineEdit *>(s("Edit5"));
@@ -291,7 +406,7 @@ void TestLabelSheet::screenKeepsTheListAndRefusesPastedLetters()
         QCOMPARE(screen.findChild<QComboBox *>(s("ComboBox1"))->count(), 10);
     }
     // Opened again in the same run: the list is still there.
-    LabelSheetScreen again(t.db(), t.sink, ranges, nullptr);
+    LabelSheetScreen again(t.sink, ranges, nullptr);
     auto *list = again.findChild<QTreeWidget *>(s("ListView1"));
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->text(0), NoneMark);
@@ -301,7 +416,7 @@ void TestLabelSheet::screenKeepsTheListAndRefusesPastedLetters()
     again.findChild<QComboBox *>(s("ComboBox1"))->setCurrentIndex(1); // row 2: five blanks
     again.print();
     QCOMPARE(shown, 5 + 3);
-    QCOMPARE(workTable(t.db()).size(), 8);
+    QVERIFY(workTable(t.db()).isEmpty());
 }
 
 void TestLabelSheet::managerLabelsOfPageTwoHoldOnlyPageTwo_data()

@@ -68,6 +68,21 @@ inline QString pdfText(const QString &pdf, int page = 0)
     return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), args)).normalized(QString::NormalizationForm_KC);
 }
 
+// The text inside `areaMm` of page `page`, read as one block (labels side
+// by side would otherwise have their lines interleaved).
+inline QString pdfTextInMm(const QString &pdf, int page, const QRectF &areaMm)
+{
+    // pdftotext crops in pixels at the resolution given: 720 dpi, so a
+    // pixel is 1/720 inch.
+    const double k = 720 / 25.4;
+    const QStringList args{QStringLiteral("-r"), QStringLiteral("720"), QStringLiteral("-f"), QString::number(page),
+                           QStringLiteral("-l"), QString::number(page), QStringLiteral("-x"), QString::number(int(areaMm.left() * k)),
+                           QStringLiteral("-y"), QString::number(int(areaMm.top() * k)), QStringLiteral("-W"),
+                           QString::number(int(areaMm.width() * k)), QStringLiteral("-H"), QString::number(int(areaMm.height() * k)),
+                           pdf, QStringLiteral("-")};
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), args)).normalized(QString::NormalizationForm_KC);
+}
+
 inline int pdfPageCount(const QString &pdf)
 {
     const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
