@@ -1,4 +1,5 @@
 #include "app/cleardatadialog.h"
+#include "widgets/datebox.h"
 #include "widgets/progresswindow.h"
 
 #include <QCheckBox>
@@ -14,7 +15,7 @@ namespace qandor {
 namespace {
 QDate dateOf(const QLineEdit *e)
 {
-    return QDate::fromString(e->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return DateBox::parse(e->text());
 }
 } // namespace
 
@@ -36,10 +37,9 @@ ClearDataDialog::ClearDataDialog(Database &db, MessageSink &messages, QWidget *p
     auto *datesBox = new QGroupBox(QStringLiteral("所要清理数据的日期区间"), this);
     auto *form = new QFormLayout(datesBox);
     auto dateField = [datesBox](const char *name) {
-        auto *e = new QLineEdit(datesBox);
+        // Empty at first: the operator types the range.
+        auto *e = new DateBox(datesBox);
         e->setObjectName(QString::fromUtf8(name));
-        // Empty at first: the operator types the range (yyyy-mm-dd).
-        e->setInputMask(QStringLiteral("0000-00-00"));
         return e;
     };
     m_begin = dateField("BeginDate");

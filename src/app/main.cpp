@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     // "qandor <command> ...": no display, messages on the console.
     if (argc > 1 && isCommandLine(argv[1])) {
         QCoreApplication core(argc, argv);
+        useChineseLocale();
         QTextStream out(stdout), err(stderr);
         const int code = runCommandLine(core.arguments().mid(1), out, err);
         out.flush();

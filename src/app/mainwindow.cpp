@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -584,11 +585,26 @@ bool MainWindow::reconfigure()
 
 void MainWindow::quitAfterReconfigure() { reconfigure(); }
 
+QString MainWindow::findHelpFile(const QString &executableDir)
+{
+    // The help travels with the program, not with the data folder QANDOR_HOME names.
+    const QDir dir(executableDir);
+    for (const QString &candidate : {dir.filePath(QStringLiteral("help.htm")),
+                                     dir.filePath(QStringLiteral("../share/qandor/help.htm"))}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
 bool MainWindow::openHelp()
 {
-    const QString file = m_hub.g.appPath + QStringLiteral("help.htm");
-    if (!QFileInfo(file).isFile()) {
-        m_hub.messages().show(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(file), MessageKind::Warning);
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString file = findHelpFile(exeDir);
+    if (file.isEmpty()) {
+        m_hub.messages().show(QStringLiteral("找不到帮助文件：")
+                                  + QDir::toNativeSeparators(QDir(exeDir).filePath(QStringLiteral("help.htm"))),
+                              MessageKind::Warning);
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {

@@ -71,6 +71,9 @@ public:
     bool reconfigure();
     // "使用帮助": opens help.htm; false (with a message) when it is missing.
     bool openHelp();
+    // Where help.htm is: beside the executable, or in share/qandor of an
+    // installation whose executable sits in bin. Empty when in neither.
+    static QString findHelpFile(const QString &executableDir);
 
     // Starts this program again (reconfiguration). Tests replace it.
     std::function<bool()> restartProgram;

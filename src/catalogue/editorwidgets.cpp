@@ -1,6 +1,7 @@
 #include "catalogue/editorwidgets.h"
 #include "data/money.h"
 #include "reports/choicelisteditordialog.h"
+#include "widgets/datebox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,16 +41,7 @@ void setControlText(QWidget *w, const QString &text)
 
 QDate EditorBinding::parseTypedDate(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(QStringLiteral("年"), QStringLiteral("-")).replace(QStringLiteral("月"), QStringLiteral("-"));
-    t.remove(QStringLiteral("日"));
-    t.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
-    for (const char *f : {"yyyy-M-d", "yyyyMMdd"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    return {};
+    return DateBox::parse(text);
 }
 
 QStringList EditorBinding::pull(EditorRecord &record, const QDate &today) const

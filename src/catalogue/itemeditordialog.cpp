@@ -2,6 +2,8 @@
 #include "catalogue/publishersdialog.h"
 #include "catalogue/numberingruledialog.h"
 #include "catalogue/classpickerdialog.h"
+#include "widgets/datebox.h"
+#include "widgets/keyboardpaths.h"
 #include "widgets/pictures.h"
 
 #include <QCheckBox>
@@ -86,7 +88,8 @@ void ItemEditorDialog::buildUi()
         switch (f.kind) {
         case FieldKind::Line:
         case FieldKind::ReadOnly: {
-            auto *e = new QLineEdit(page);
+            // Date columns get the date box: typed in place, or picked from its calendar.
+            auto *e = EditorRecords::isDateColumn(u(f.column)) ? new DateBox(page) : new QLineEdit(page);
             e->setReadOnly(f.kind == FieldKind::ReadOnly);
             control = cell = e;
             break;
@@ -282,6 +285,7 @@ bool ItemEditorDialog::startAdd()
     EditorWidgets::fillPickList(m_pos, m_db, m_messages, QStringLiteral("存放位置"), QStringLiteral("位置"));
     const bool numbered = logicBase().beginAdd();
     push();
+    m_untouched = formState(this);
     (numbered ? focusWhenNumbered() : m_no)->setFocus();
     return true;
 }
@@ -300,6 +304,7 @@ bool ItemEditorDialog::startEdit(qint64 id)
     prepareEditMode();
     resize(width(), height() - 68);
     push();
+    m_untouched = formState(this);
     m_no->setFocus();
     return true;
 }
@@ -466,6 +471,7 @@ bool ItemEditorDialog::saveAndContinue()
     }
     logicBase().beginAdd();
     push();
+    m_untouched = formState(this);
     (logicBase().rule().autoOn ? focusWhenNumbered() : m_no)->setFocus();
     return true;
 }
@@ -483,6 +489,17 @@ bool ItemEditorDialog::saveAndClose()
     }
     accept();
     return true;
+}
+
+void ItemEditorDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc while a lookup runs or the large picture shows only ends that.
+    if (isEscape(event) && !lookupRunning() && !m_bigPanel->isVisible()
+        && !mayCloseOnEscape(this, m_untouched, m_messages)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ItemEditorDialog::reject()

@@ -122,6 +122,8 @@ protected:
     // A spin box of the generator group, off until its switch is ticked.
     static QSpinBox *generatorSpin(QWidget *parent, const char *name, int min, int max, int value);
 
+    // Esc asks before typed data is thrown away.
+    void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -135,6 +137,7 @@ protected:
     const Design &m_design;
     EditorBinding m_binding;
     bool m_closing = false; // leaving handlers do nothing while the window closes
+    QStringList m_untouched; // the form as shown before the operator's first key
 
     QLineEdit *m_no = nullptr, *m_name = nullptr, *m_typeNo = nullptr, *m_public = nullptr;
     QComboBox *m_secret = nullptr, *m_pos = nullptr;

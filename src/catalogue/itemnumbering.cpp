@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace qandor {
 
 QString numberTable(NumberKind kind)
@@ -59,19 +61,48 @@ QString numberSql(const Database &db, NumberKind kind)
 
 } // namespace
 
+namespace {
+
+bool allDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The highest number of the rule's own form (digits only, `length` long),
+// for when the newest number is not one: imported numbers such as "U0002"
+// must not stop the numbering. Among equal-length digit strings the text
+// order is the numeric order, so the range and the sort can use the
+// column's index; a row such as "1A234" inside the range is stepped over.
+std::optional<qlonglong> highestOfForm(Database &db, NumberKind kind, int length)
+{
+    const QString sql = QStringLiteral("select ") + numberColumn(kind) + QStringLiteral(" from ") + numberTable(kind)
+        + QStringLiteral(" where length(") + numberColumn(kind) + QStringLiteral(")=? and ") + numberColumn(kind)
+        + QStringLiteral(" between ? and ? order by ") + numberColumn(kind) + QStringLiteral(" desc");
+    QSqlQuery q = db.exec(sql, {length, QString(length, u'0'), QString(length, u'9')}, "nextItemNumber");
+    while (q.next()) {
+        const QString n = q.value(0).toString();
+        if (allDigits(n))
+            return n.toLongLong();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString nextItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length)
 {
-    const QString sql = numberSql(db, kind);
-    QSqlQuery q = db.exec(sql, {}, "nextItemNumber");
+    Q_UNUSED(messages);
+    QSqlQuery q = db.exec(numberSql(db, kind), {}, "nextItemNumber");
     if (!q.next())
         return padded(1, length);
     const QString last = q.value(0).toString().trimmed();
+    q.finish();
     bool ok = false;
     const qlonglong n = last.toLongLong(&ok);
-    if (!ok || n < 0 || n == std::numeric_limits<qlonglong>::max())
-        throw DbError(QStringLiteral("nextItemNumber"), sql,
-                      QStringLiteral("“") + last + QStringLiteral("”不是有效的数字编号，无法自动编号，请手工输入编号"));
-    return padded(n + 1, length);
+    if (ok && n >= 0 && n < std::numeric_limits<qlonglong>::max())
+        return padded(n + 1, length);
+    const auto highest = highestOfForm(db, kind, clampNumberLength(length));
+    return padded(highest ? *highest + 1 : 1, length);
 }
 
 std::optional<QString> proposeItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length)
@@ -96,17 +127,7 @@ std::optional<QString> numberAfterCollision(Database &db, MessageSink &messages,
     try {
         if (!valueExists(db, numberTable(kind), numberColumn(kind), number))
             return std::nullopt;
-        QString candidate;
-        try {
-            candidate = nextItemNumber(db, messages, kind, length);
-        } catch (const DbError &) {
-            // The newest number is not a whole number: step on from the taken one.
-            bool ok = false;
-            const qlonglong n = number.trimmed().toLongLong(&ok);
-            if (!ok)
-                return std::nullopt;
-            candidate = padded(n + 1, length);
-        }
+        QString candidate = nextItemNumber(db, messages, kind, length);
         // Other desks may have taken more numbers in between.
         for (int i = 0; i < 1000; ++i) {
             if (!valueExists(db, numberTable(kind), numberColumn(kind), candidate))

@@ -37,9 +37,10 @@ int clampNumberLength(int length);
 // The next number of a kind: the number of the most recently added row
 // (highest id, not the highest number) plus one, left-padded with "0" to
 // `length`; a longer number keeps all its digits; "1" padded on an empty
-// table. The front/behind marks of SysParameter are not used.
-// Throws DbError when the newest number is not a whole number, or when the
-// query fails (the query failure has then already been shown by db, messages).
+// table. When the newest number is not a whole number (an imported "U0002"),
+// the highest number of the rule's form (digits only, `length` long) plus
+// one; "1" padded when there is none. The front/behind marks of SysParameter
+// are not used. Throws DbError when a query fails.
 QString nextItemNumber(Database &db, MessageSink &messages, NumberKind kind, int length);
 
 // The same, for an editor that only proposes: any failure is shown through

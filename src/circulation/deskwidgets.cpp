@@ -1,5 +1,6 @@
 #include "circulation/deskwidgets.h"
 #include "circulation/readerchoicedialog.h"
+#include "widgets/datebox.h"
 #include "widgets/keyboardpaths.h"
 #include "circulation/itemterms.h"
 #include "widgets/pictures.h"
@@ -340,7 +341,7 @@ bool LoanListScreen::eventFilter(QObject *watched, QEvent *event)
 
 QDate operationDateFrom(const QString &text, const QDate &today)
 {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate d = DateBox::parse(text);
     return d.isValid() ? d : today;
 }
 
@@ -353,9 +354,8 @@ CardScreen::CardScreen(CardDeskBase &desk, QWidget *parent)
                           {{QStringLiteral("读者编号【F2】"), m_inNum}, {QStringLiteral("读者姓名【F3】"), m_inName}}, this, this);
     m_panel.addStandardFields();
     m_state = m_panel.addField("R_State", QStringLiteral("当前状态："));
-    m_date = new QLineEdit(m_panel.box());
+    m_date = new DateBox(m_panel.box(), false);
     m_date->setObjectName(QStringLiteral("Control_date"));
-    m_date->setInputMask(QStringLiteral("9999-99-99;_"));
     m_panel.addWidget(QStringLiteral("操作日期："), m_date);
     connect(m_date, &QLineEdit::editingFinished, this, [this] {
         m_date->setText(operationDateFrom(m_date->text(), m_card.today()).toString(QStringLiteral("yyyy-MM-dd")));

@@ -187,7 +187,7 @@ protected:
     bool m_busy = false;
 };
 
-// Control_date: the text as a date, today when it is not a valid yyyy-MM-dd.
+// Control_date: the text as a date, today when it is no date.
 QDate operationDateFrom(const QString &text, const QDate &today);
 
 } // namespace qandor

@@ -1,9 +1,9 @@
 #include "circulation/topupscreen.h"
+#include "widgets/datebox.h"
 #include "widgets/keyboardpaths.h"
 #include "circulation/deskwidgets.h"
 #include "circulation/unreturneditemsdialog.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,12 +19,10 @@ namespace qandor {
 using namespace DeskUi;
 
 namespace {
-QDateEdit *dateBox(const char *name, QWidget *parent)
+DateBox *dateBox(const char *name, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new DateBox(parent, false);
     d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
     return d;
 }
 } // namespace
@@ -80,8 +78,8 @@ TopUpScreen::TopUpScreen(Database &db, MessageSink &messages, const QString &ope
     pg->setColumnStretch(3, 1);
     m_active->setMinimumWidth(130);
     m_lose->setMinimumWidth(130);
-    connect(m_active, &QDateEdit::editingFinished, this, &TopUpScreen::activeDateLeft);
-    connect(m_lose, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+    connect(m_active, &DateBox::editingFinished, this, &TopUpScreen::activeDateLeft);
+    connect(m_lose, &DateBox::dateChanged, this, [this](const QDate &d) {
         if (!m_filling)
             m_desk.setLoseDate(d);
     });

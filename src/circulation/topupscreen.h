@@ -5,13 +5,14 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace qandor {
+
+class DateBox;
 
 // "包租充值": sells a prepaid reader a new quota.
 class TopUpScreen : public QDialog {
@@ -40,7 +41,7 @@ private:
     QLineEdit *m_inReader;
     DeskUi::ReaderPanel m_panel;
     QLineEdit *m_state, *m_fixedNum, *m_fixRent, *m_fixedTime;
-    QDateEdit *m_active, *m_lose;
+    DateBox *m_active, *m_lose;
     QLineEdit *m_pay, *m_memo;
     QGroupBox *m_payBox;
     QPushButton *m_history;

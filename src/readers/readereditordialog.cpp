@@ -3,6 +3,7 @@
 #include "readers/readerwidgets.h"
 #include "readers/photocapturedialog.h"
 #include "reports/choicelisteditordialog.h"
+#include "widgets/datebox.h"
 #include "widgets/keyboardpaths.h"
 #include "widgets/pictures.h"
 
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -63,13 +65,15 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     m_deposit = new MoneyEdit(group);
     m_deposit->setObjectName(QStringLiteral("R_foregift"));
     m_limitFlag = combo(group, "R_LimitFlag", false, {Status::Validity::Unlimited, Status::Validity::Limited});
-    m_endDay = new NullableDateEdit(group);
+    m_endDay = new DateBox(group);
     m_endDay->setObjectName(QStringLiteral("R_EndDay"));
-    m_birthDay = new NullableDateEdit(group);
+    m_birthDay = new DateBox(group);
     m_birthDay->setObjectName(QStringLiteral("R_BirthDay"));
     m_part = combo(group, "R_Part", true);
-    m_createDay = new NullableDateEdit(group);
+    m_createDay = new DateBox(group);
     m_createDay->setObjectName(QStringLiteral("R_CreateDay"));
+    for (DateBox *d : {m_endDay, m_birthDay, m_createDay})
+        d->setToday(m_book.today());
     m_tel = lineEdit(group, "R_Tel", 50);
     m_email = lineEdit(group, "R_Email", 100);
     m_adr = lineEdit(group, "R_adr", 255);
@@ -139,7 +143,7 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     m_saveContinue->setVisible(m_adding);
     connect(m_saveContinue, &QPushButton::clicked, this, &ReaderEditorDialog::saveAndContinue);
     connect(m_saveClose, &QPushButton::clicked, this, &ReaderEditorDialog::saveAndClose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects too
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Dialog show, step 1: the lists.
     m_typeItems = m_book.typeNames();
@@ -156,12 +160,22 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
         showReader(m_reader);
         // The stored deposit and end date stand until the type or the day changes.
         m_typeRuleFor = m_type->currentText();
-        m_createDayRuleFor = m_createDay->nullableDate();
+        m_createDayRuleFor = m_createDay->date();
         m_no->setFocus();
     } else {
         startNewReader();
     }
     setFixedSize(sizeHint());
+    m_untouched = formState(this);
+}
+
+void ReaderEditorDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (isEscape(event) && !mayCloseOnEscape(this, m_untouched, m_book.messages())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ReaderEditorDialog::showReader(const Reader &r)
@@ -174,11 +188,11 @@ void ReaderEditorDialog::showReader(const Reader &r)
     m_type->setEditText(r.type);
     m_deposit->setMoney(r.deposit);
     m_limitFlag->setCurrentIndex(r.limitFlag == Status::Validity::Limited ? 1 : 0);
-    m_endDay->setNullableDate(r.endDay);
-    m_birthDay->setNullableDate(r.birthDay);
+    m_endDay->setDate(r.endDay);
+    m_birthDay->setDate(r.birthDay);
     m_part->setCurrentIndex(-1);
     m_part->setEditText(r.department);
-    m_createDay->setNullableDate(r.createDay);
+    m_createDay->setDate(r.createDay);
     m_tel->setText(r.tel);
     m_email->setText(r.email);
     m_adr->setText(r.address);
@@ -195,7 +209,7 @@ void ReaderEditorDialog::startNewReader()
     m_startNumber.clear();
     showReader(m_reader);
     m_typeRuleFor = m_type->currentText();
-    m_createDayRuleFor = m_createDay->nullableDate();
+    m_createDayRuleFor = m_createDay->date();
     if (m_book.numbering().autoOn && !m_reader.number.isEmpty())
         m_name->setFocus();
     else
@@ -211,10 +225,10 @@ Reader ReaderEditorDialog::readerOnScreen() const
     r.type = m_type->currentText();
     r.deposit = m_deposit->money();
     r.limitFlag = m_limitFlag->currentText();
-    r.endDay = m_endDay->nullableDate();
-    r.birthDay = m_birthDay->nullableDate();
+    r.endDay = m_endDay->date();
+    r.birthDay = m_birthDay->date();
     r.department = m_part->currentText();
-    r.createDay = m_createDay->nullableDate();
+    r.createDay = m_createDay->date();
     if (!r.createDay.isValid())
         r.createDay = m_book.today();
     r.tel = m_tel->text();
@@ -229,21 +243,23 @@ void ReaderEditorDialog::typeLeft()
 {
     Reader r = readerOnScreen();
     m_typeRuleFor = r.type;
-    m_createDayRuleFor = m_createDay->nullableDate();
+    m_createDayRuleFor = m_createDay->date();
     if (r.type.trimmed().isEmpty())
         return;
     m_book.applyType(r);
     m_deposit->setMoney(r.deposit);
     m_limitFlag->setCurrentIndex(r.limitFlag == Status::Validity::Limited ? 1 : 0);
-    m_endDay->setNullableDate(r.endDay);
+    m_endDay->setDate(r.endDay);
 }
 
 void ReaderEditorDialog::createDayLeft()
 {
-    const QDate d = m_createDay->nullableDate();
+    const QDate d = m_createDay->date();
     m_createDayRuleFor = d;
     if (!d.isValid()) {
-        m_createDay->setNullableDate(m_book.today());
+        // Unreadable text stays for the save to name; only an empty box means today.
+        if (m_createDay->isReadable())
+            m_createDay->setDate(m_book.today());
         return;
     }
     if (d != m_book.today())
@@ -265,7 +281,7 @@ bool ReaderEditorDialog::eventFilter(QObject *watched, QEvent *event)
     if (isLeaveWithinWindow(event) && !m_filling) {
         if (watched == m_type && m_type->currentText() != m_typeRuleFor)
             typeLeft();
-        else if (watched == m_createDay && m_createDay->nullableDate() != m_createDayRuleFor)
+        else if (watched == m_createDay && m_createDay->date() != m_createDayRuleFor)
             createDayLeft();
         else if (watched == m_no)
             numberLeft();
@@ -278,7 +294,7 @@ void ReaderEditorDialog::runPendingRules()
     numberLeft();
     if (m_type->currentText() != m_typeRuleFor)
         typeLeft();
-    if (m_createDay->nullableDate() != m_createDayRuleFor)
+    if (m_createDay->date() != m_createDayRuleFor)
         createDayLeft();
 }
 
@@ -306,6 +322,8 @@ void ReaderEditorDialog::focusEditor(const QString &name)
 bool ReaderEditorDialog::save(bool close)
 {
     runPendingRules();
+    if (!datesReadable())
+        return false;
     Reader r = readerOnScreen();
     m_filling = true; // the focus moves below must not re-run the leave rules
     const auto result = m_book.save(r, m_adding, m_startNumber, m_typeItems);
@@ -332,6 +350,23 @@ bool ReaderEditorDialog::save(bool close)
         m_pic->clear();
         m_photo.clear();
         startNewReader();
+        m_untouched = formState(this);
+    }
+    return true;
+}
+
+bool ReaderEditorDialog::datesReadable()
+{
+    const std::pair<DateBox *, QString> boxes[] = {{m_endDay, QStringLiteral("截止日期")},
+                                                   {m_birthDay, QStringLiteral("出生日期")},
+                                                   {m_createDay, QStringLiteral("办证日期")}};
+    for (const auto &[box, caption] : boxes) {
+        if (box->isReadable())
+            continue;
+        m_book.messages().warn(unreadableDateMessage(caption, box->text()));
+        box->setFocus();
+        box->selectAll();
+        return false;
     }
     return true;
 }

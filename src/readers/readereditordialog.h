@@ -11,7 +11,7 @@ class QPushButton;
 namespace qandor {
 
 class MoneyEdit;
-class NullableDateEdit;
+class DateBox;
 
 // The reader editor. Works on a copy of the reader; "保存继续(&A)" and
 // "保存退出(&S)" write it through ReaderBook, any other way out discards it.
@@ -49,9 +49,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc asks before typed data is thrown away.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool save(bool close);
+    // Names the first date box whose text is no date; false then.
+    bool datesReadable();
     void showReader(const Reader &r);
     void startNewReader();
     void focusEditor(const QString &name);
@@ -65,6 +69,7 @@ private:
     QList<qint64> m_savedIds;
     QByteArray m_photo;
     bool m_filling = false;
+    QStringList m_untouched; // the form as shown before the operator's first key
     // The type and 办证日期 the leave rules last ran for: a save runs them
     // first when the boxes show something else (a key that saves without
     // leaving the box).
@@ -75,7 +80,7 @@ private:
     QLineEdit *m_no, *m_name, *m_tel, *m_email, *m_adr;
     QComboBox *m_sex, *m_type, *m_limitFlag, *m_part;
     MoneyEdit *m_deposit;
-    NullableDateEdit *m_endDay, *m_birthDay, *m_createDay;
+    DateBox *m_endDay, *m_birthDay, *m_createDay;
     QPlainTextEdit *m_memo;
     QLabel *m_pic;
     QPushButton *m_saveContinue, *m_saveClose;

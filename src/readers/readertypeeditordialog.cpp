@@ -1,12 +1,14 @@
 #include "readers/readertypeeditordialog.h"
 #include "data/statuswords.h"
 #include "readers/readerwidgets.h"
+#include "widgets/keyboardpaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +45,7 @@ QLabel *banner(const QString &text, QWidget *parent)
 ReaderTypeEditorDialog::ReaderTypeEditorDialog(Database &db, MessageSink &messages, const ReaderType *original, QWidget *parent)
     : QDialog(parent)
     , m_book(db, messages)
+    , m_messages(messages)
     , m_adding(original == nullptr)
 {
     setObjectName(QStringLiteral("frmAddOrEditTypeOfReader"));
@@ -160,6 +163,16 @@ ReaderTypeEditorDialog::ReaderTypeEditorDialog(Database &db, MessageSink &messag
         m_timeLimit->setEnabled(false);
     }
     setFixedSize(sizeHint());
+    m_untouched = formState(this);
+}
+
+void ReaderTypeEditorDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (isEscape(event) && !mayCloseOnEscape(this, m_untouched, m_messages)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ReaderTypeEditorDialog::limitFlagChanged()

@@ -29,12 +29,18 @@ public slots:
     // "保存数据(&S)": true when the type was written (the dialog then accepts).
     bool saveType();
 
+protected:
+    // Esc asks before typed data is thrown away.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void limitFlagChanged();
     void prepaidToggled(bool on);
     void focusEditor(const QString &name);
 
     ReaderTypeBook m_book;
+    MessageSink &m_messages;
+    QStringList m_untouched; // the form as first shown
     ReaderType m_type;
     QString m_originalName;
     QString m_originalLimit;

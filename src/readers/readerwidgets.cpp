@@ -27,23 +27,4 @@ void MoneyEdit::setMoney(Money m)
     m_shown = value();
 }
 
-NullableDateEdit::NullableDateEdit(QWidget *parent) : QDateEdit(parent)
-{
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setCalendarPopup(true);
-    setMinimumDate(QDate(1900, 1, 1));
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(minimumDate());
-}
-
-QDate NullableDateEdit::nullableDate() const
-{
-    return date() == minimumDate() ? QDate() : date();
-}
-
-void NullableDateEdit::setNullableDate(const QDate &d)
-{
-    setDate(d.isValid() ? d : minimumDate());
-}
-
 } // namespace qandor

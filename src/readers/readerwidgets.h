@@ -2,7 +2,6 @@
 
 #include <optional>
 #include "data/money.h"
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 
 namespace qandor {
@@ -22,21 +21,6 @@ public:
 private:
     std::optional<Money> m_set;
     double m_shown = 0;
-};
-
-// A date editor that can be empty: the lowest date stands for "no date"
-// and shows as blank.
-class NullableDateEdit : public QDateEdit {
-    Q_OBJECT
-public:
-    explicit NullableDateEdit(QWidget *parent = nullptr);
-    QDate nullableDate() const;
-    void setNullableDate(const QDate &d);
-
-protected:
-    // Tab leaves the box, as in every other field; the arrow keys and the
-    // separators move between year, month and day.
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 } // namespace qandor

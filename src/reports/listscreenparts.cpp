@@ -63,7 +63,7 @@ void addExportMenu(QToolButton *button, const std::function<void(const QString &
         const char *name;
         const char *text;
         const char *kind;
-    } entries[] = {{"OutToExcel", "导出为Excel文件(*.xls)", "xls"},
+    } entries[] = {{"OutToExcel", "导出为Excel文件(*.xlsx)", "xls"},
                    {"OutToWord", "导出为Word文件(*.rtf)", "rtf"},
                    {"OutToTxt", "导出为文本文件(*.txt)", "txt"},
                    {"OutToHtm", "导出为网页文件(*.htm)", "htm"}};

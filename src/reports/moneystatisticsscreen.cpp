@@ -1,6 +1,7 @@
 #include "reports/moneystatisticsscreen.h"
 
 #include "reports/statisticscharts.h"
+#include "widgets/datebox.h"
 
 #include <QChart>
 #include <QChartView>
@@ -31,16 +32,14 @@ MoneyStatisticsScreen::MoneyStatisticsScreen(Database &db, MessageSink &messages
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("输入统计时间区间："), this));
-    // Plain text fields: they open empty (the whole history) and an entry
-    // that is not a date reads as today.
-    m_begin = new QLineEdit(this);
+    // They open empty (the whole history) and an entry that is not a date
+    // reads as today.
+    m_begin = new DateBox(this);
     m_begin->setObjectName(QStringLiteral("B_Date"));
-    m_end = new QLineEdit(this);
+    m_end = new DateBox(this);
     m_end->setObjectName(QStringLiteral("E_Date"));
-    for (QLineEdit *e : {m_begin, m_end}) {
-        e->setPlaceholderText(QStringLiteral("年-月-日"));
-        e->setFixedWidth(100);
-    }
+    for (QLineEdit *e : {m_begin, m_end})
+        e->setFixedWidth(130);
     top->addWidget(m_begin);
     top->addWidget(new QLabel(QStringLiteral("至"), this));
     top->addWidget(m_end);

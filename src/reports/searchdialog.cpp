@@ -1,10 +1,10 @@
 #include "reports/searchdialog.h"
+#include "widgets/datebox.h"
 
 #include "reports/valuelistdialog.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,10 +101,8 @@ SearchDialog::SearchDialog(Database &db, MessageSink &messages, const QString &t
                                           QLineEdit::TrailingPosition);
     valueList->setObjectName(QStringLiteral("c_strButton"));
     valueList->setToolTip(QStringLiteral("选择已有的值"));
-    m_date = new QDateEdit(vp);
+    m_date = new DateBox(vp, false);
     m_date->setObjectName(QStringLiteral("c_date"));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
     m_num = new QLineEdit(vp);
     m_num->setObjectName(QStringLiteral("c_num"));
     m_num->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_num));
@@ -113,7 +111,7 @@ SearchDialog::SearchDialog(Database &db, MessageSink &messages, const QString &t
     connect(m_select, &QComboBox::currentTextChanged, this, &SearchDialog::editorChanged);
     connect(m_str, &QLineEdit::textChanged, this, &SearchDialog::editorChanged);
     connect(m_num, &QLineEdit::textChanged, this, &SearchDialog::editorChanged);
-    connect(m_date, &QDateEdit::dateChanged, this,
+    connect(m_date, &DateBox::dateChanged, this,
             [this](const QDate &d) { editorChanged(d.toString(QStringLiteral("yyyy-MM-dd"))); });
     connect(valueList, &QAction::triggered, this, &SearchDialog::openValueList);
     connect(m_grid, &QTableWidget::cellClicked, this, &SearchDialog::cellClicked);

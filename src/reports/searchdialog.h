@@ -6,12 +6,13 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
 
 namespace qandor {
+
+class DateBox;
 
 // "数据查询": the operator picks columns, operators and values, links the
 // conditions, and the screen builds the SELECT for the list screen.
@@ -58,7 +59,7 @@ private:
     QTableWidget *m_grid;
     QComboBox *m_select;
     QLineEdit *m_str;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_num;
     int m_editRow = -1, m_editColumn = -1;
     bool m_filling = false;

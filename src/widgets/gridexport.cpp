@@ -5,6 +5,7 @@
 #include "widgets/datagrid.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -365,9 +366,20 @@ bool exportGridTo(const GridModel &model, const QString &title, const QString &k
         const QString ask = QStringLiteral("文件成功导出!\n\n导出路径为：\"") + path
             + QStringLiteral("\"\n\n是否马上打开查看所导出的文件？");
         if (messages.ask(ask, QuestionKind::YesNo))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            openExportedFile(path, messages);
     }
     return true;
+}
+
+bool openExportedFile(const QString &path, MessageSink &messages, const std::function<bool(const QUrl &)> &open)
+{
+    if (open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
+        return true;
+    messages.show(QStringLiteral("无法打开所导出的文件：本机没有可以打开此类文件的程序。\n\n文件已保存在：\n\"")
+                      + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())
+                      + QStringLiteral("\"\n\n请到该文件夹中用合适的程序打开它。"),
+                  MessageKind::Warning);
+    return false;
 }
 
 void exportGrid(DataGrid &grid, const QString &title, const QString &kind, MessageSink &messages, QWidget *parent)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -42,5 +46,11 @@ void exportGrid(DataGrid &grid, const QString &title, const QString &kind, Messa
 // The parts of the command after the dialog, for callers that already
 // have a path (and for tests): true when the file was written.
 bool exportGridTo(const GridModel &model, const QString &title, const QString &kind, const QString &chosenPath, MessageSink &messages, bool offerToOpen = true);
+
+// Opens an exported file with the program the system associates with it.
+// When none opens it, says so and where the file is. `open` stands in for
+// QDesktopServices::openUrl.
+bool openExportedFile(const QString &path, MessageSink &messages,
+                      const std::function<bool(const QUrl &)> &open = QDesktopServices::openUrl);
 
 } // namespace qandor

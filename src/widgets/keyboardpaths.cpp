@@ -1,11 +1,14 @@
 #include "widgets/keyboardpaths.h"
 
+#include "data/messagesink.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -85,6 +88,56 @@ void makeEnterMoveOn(QWidget *form, const QList<QWidget *> &keep)
             || (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QPushButton *>(w)))
             w->installEventFilter(filter);
     }
+}
+
+QStringList formState(const QWidget *form)
+{
+    QStringList state;
+    const QList<QWidget *> children = form->findChildren<QWidget *>();
+    for (const QWidget *w : children) {
+        // Pop-ups (a calendar, a drop-down) are windows of their own.
+        if (w->window() != form->window())
+            continue;
+        QString value;
+        if (auto *e = qobject_cast<const QLineEdit *>(w)) {
+            // The line inside a spin box or an editable list is read through its owner.
+            if (qobject_cast<const QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<const QComboBox *>(w->parentWidget()))
+                continue;
+            value = e->text();
+        } else if (auto *c = qobject_cast<const QComboBox *>(w)) {
+            value = c->currentText();
+        } else if (auto *p = qobject_cast<const QPlainTextEdit *>(w)) {
+            value = p->toPlainText();
+        } else if (auto *t = qobject_cast<const QTextEdit *>(w)) {
+            value = t->toPlainText();
+        } else if (auto *s = qobject_cast<const QAbstractSpinBox *>(w)) {
+            value = s->text();
+        } else if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+            if (!b->isCheckable())
+                continue;
+            value = b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        } else if (auto *l = qobject_cast<const QLabel *>(w)) {
+            // A picture put in or cleared; a label's text is no input.
+            const QPixmap pm = l->pixmap();
+            value = pm.isNull() ? QString() : QString::number(pm.cacheKey());
+        } else {
+            continue;
+        }
+        state << w->objectName() + QLatin1Char('=') + value;
+    }
+    return state;
+}
+
+bool isEscape(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+}
+
+bool mayCloseOnEscape(const QWidget *form, const QStringList &before, MessageSink &messages)
+{
+    if (formState(form) == before)
+        return true;
+    return messages.ask(QStringLiteral("放弃已输入的内容？"), QuestionKind::YesNo);
 }
 
 } // namespace qandor

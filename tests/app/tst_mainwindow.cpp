@@ -73,6 +73,8 @@ private slots:
     void exitAsksAndRunsBackupOnlyOnOk();
     void reconfigureRestartsWithoutExitQuestion();
     void missingHelpFileIsReported();
+    void helpFileTravelsWithTheProgram_data();
+    void helpFileTravelsWithTheProgram();
 };
 
 void TestMainWindow::everyEnabledCommandOpensItsScreen()
@@ -453,6 +455,40 @@ void TestMainWindow::missingHelpFileIsReported()
     QVERIFY(!w.openHelp());
     QCOMPARE(tdb.sink.lastKind(), RecordingSink::Warning);
     QVERIFY(tdb.sink.lastText().contains(QStringLiteral("help.htm")));
+}
+
+void TestMainWindow::helpFileTravelsWithTheProgram_data()
+{
+    QTest::addColumn<QStringList>("present"); // help files, relative to the program's root
+    QTest::addColumn<QString>("found");       // empty: none found
+    QTest::newRow("beside the executable") << QStringList{QStringLiteral("bin/help.htm")} << QStringLiteral("bin/help.htm");
+    QTest::newRow("installed under share")
+        << QStringList{QStringLiteral("share/qandor/help.htm")} << QStringLiteral("share/qandor/help.htm");
+    QTest::newRow("beside wins over share")
+        << QStringList{QStringLiteral("share/qandor/help.htm"), QStringLiteral("bin/help.htm")} << QStringLiteral("bin/help.htm");
+    // The data folder QANDOR_HOME names holds no help.
+    QTest::newRow("only in the data folder") << QStringList{QStringLiteral("data/help.htm")} << QString();
+    QTest::newRow("nowhere") << QStringList{} << QString();
+}
+
+void TestMainWindow::helpFileTravelsWithTheProgram()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, found);
+    QTemporaryDir root;
+    QDir dir(root.path());
+    for (const QString &p : {QStringLiteral("bin"), QStringLiteral("data")})
+        QVERIFY(dir.mkpath(p));
+    for (const QString &p : present) {
+        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(p)).path()));
+        QFile f(dir.filePath(p));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+    }
+    qputenv("QANDOR_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    const QString result = MainWindow::findHelpFile(dir.filePath(QStringLiteral("bin")));
+    qunsetenv("QANDOR_HOME");
+    QCOMPARE(result, found.isEmpty() ? QString() : QDir::cleanPath(dir.filePath(found)));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -71,6 +71,9 @@ private slots:
     void typedPricesAndDates();
     void editModeHidesAddOnlyControls();
     void closingWithFocusInABox();
+    void escapeAsksOnlyAfterChanges_data();
+    void escapeAsksOnlyAfterChanges();
+    void numberedAfterImportedNumbers();
 };
 
 void TestBookEditor::callNumberSerialsWithinClass()
@@ -686,6 +689,76 @@ void TestBookEditor::typedPricesAndDates()
     QVERIFY(edit.startEdit(id));
     QVERIFY(edit.saveAndClose());
     QCOMPARE(Money::fromVariant(t.db().scalar(s("select 定价 from 图书资料"))).units(), storedUnits);
+}
+
+void TestBookEditor::escapeAsksOnlyAfterChanges_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("new, untouched") << false << QString() << true << false << true;
+    QTest::newRow("existing, untouched") << true << QString() << true << false << true;
+    QTest::newRow("title typed, kept") << false << s("Book_Name") << false << true << false;
+    QTest::newRow("title typed, thrown away") << false << s("Book_Name") << true << true << true;
+    QTest::newRow("date typed, kept") << true << s("Book_InDate") << false << true << false;
+}
+
+void TestBookEditor::escapeAsksOnlyAfterChanges()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, typeInto);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    CatalogueContext ctx;
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    ctx.treeFile = dir.filePath(s("BFA.dat"));
+    BookEditorLogic ed(t.db(), t.sink, {true, 5});
+    QVERIFY(addBook(ed, s("红楼梦"), s("I242"), QString()));
+    const qint64 id = t.db().scalar(s("select id from 图书资料")).toLongLong();
+    t.sink.clear();
+
+    BookEditorDialog dlg(ctx);
+    QVERIFY(editing ? dlg.startEdit(id) : dlg.startAdd());
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    if (!typeInto.isEmpty()) {
+        auto *box = dlg.findChild<QLineEdit *>(typeInto);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, s("2"));
+    }
+    t.sink.defaultAnswer = answer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(t.sink.texts(), asked ? QStringList{s("放弃已输入的内容？")} : QStringList{});
+    QCOMPARE(!dlg.isVisible(), closed);
+    QCOMPARE(bookCount(t), 1);
+}
+
+void TestBookEditor::numberedAfterImportedNumbers()
+{
+    // Books came in with numbers of another form: 新增图书 still proposes
+    // the next number of the rule's form, without an error.
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    CatalogueContext ctx;
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    ctx.treeFile = dir.filePath(s("BFA.dat"));
+    for (const QString &n : {s("00041"), s("U0001"), s("U0002")})
+        t.db().exec(s("insert into 图书资料 (图书编号,图书名称) values (?,?)"), {n, s("旧书")});
+    BookEditorDialog dlg(ctx);
+    QVERIFY(dlg.startAdd());
+    QCOMPARE(dlg.findChild<QLineEdit *>(s("Book_NO"))->text(), s("00042"));
+    QCOMPARE(t.sink.texts(), QStringList{});
 }
 
 QTEST_MAIN(TestBookEditor)

@@ -23,7 +23,6 @@ class TestItemNumbering : public QObject {
 private slots:
     void nextNumber_data();
     void nextNumber();
-    void nonNumericNewestIsReportedNotGuessed();
     void twoDesksTakingOneNumber();
     void settingsRowIsMadeAndClamped();
     void dialogFromBookEditor();
@@ -48,6 +47,21 @@ void TestItemNumbering::nextNumber_data()
     QTest::newRow("after deleting the newest") << NumberKind::Magazine << QStringList{u"00001"_qs, u"00002"_qs, u"00003"_qs} << 1
                                                << 5 << QStringLiteral("00003");
     QTest::newRow("blanks around the number") << NumberKind::Reader << QStringList{u" 12 "_qs} << 0 << 4 << QStringLiteral("0013");
+    // Imported numbers that are not whole numbers: the highest number of
+    // the rule's form goes on; other digit strings (an ISBN-like barcode, a
+    // mixed "1A234") do not count.
+    QTest::newRow("import after own numbers") << NumberKind::Book
+                                              << QStringList{u"00010"_qs, u"00003"_qs, u"U0001"_qs, u"U0002"_qs} << 0 << 5
+                                              << QStringLiteral("00011");
+    QTest::newRow("reader R-08 after 0007") << NumberKind::Reader << QStringList{u"0007"_qs, u"R-08"_qs} << 0 << 4
+                                            << QStringLiteral("0008");
+    QTest::newRow("only imported numbers") << NumberKind::Book << QStringList{u"U0001"_qs, u"U0002"_qs} << 0 << 5
+                                           << QStringLiteral("00001");
+    QTest::newRow("other lengths and mixed ones skipped")
+        << NumberKind::Magazine << QStringList{u"00009"_qs, u"9787020002207"_qs, u"1A234"_qs, u"123"_qs, u"期刊-1"_qs} << 0 << 5
+        << QStringLiteral("00010");
+    QTest::newRow("number too large to count on") << NumberKind::Reader << QStringList{u"0031"_qs, u"99999999999999999999"_qs}
+                                                  << 0 << 4 << QStringLiteral("0032");
 }
 
 void TestItemNumbering::nextNumber()
@@ -68,18 +82,6 @@ void TestItemNumbering::nextNumber()
     QCOMPARE(proposeItemNumber(t.db(), t.sink, kind, NumberRule{true, length}), std::optional<QString>(expected));
     QCOMPARE(proposeItemNumber(t.db(), t.sink, kind, NumberRule{false, length}), std::nullopt);
     QVERIFY(t.sink.entries.isEmpty());
-}
-
-void TestItemNumbering::nonNumericNewestIsReportedNotGuessed()
-{
-    QANDOR_TESTDB(t);
-    t.createDelivered();
-    addNumber(t.db(), NumberKind::Reader, QStringLiteral("0007"));
-    addNumber(t.db(), NumberKind::Reader, QStringLiteral("R-08"));
-    QVERIFY_THROWS_EXCEPTION(DbError, nextItemNumber(t.db(), t.sink, NumberKind::Reader, 4));
-    QCOMPARE(proposeItemNumber(t.db(), t.sink, NumberKind::Reader, 4), std::nullopt);
-    QCOMPARE(t.sink.entries.size(), 1);
-    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
 }
 
 void TestItemNumbering::twoDesksTakingOneNumber()

@@ -1,4 +1,5 @@
 #include "circulation/topupscreen.h"
+#include "widgets/datebox.h"
 #include "circulation/returnscreen.h"
 #include "circulation/itemchooserdialog.h"
 #include "circulation/cardcancelscreen.h"
@@ -11,7 +12,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -370,14 +370,14 @@ void TestDeskScreens::topUpWritesTheAmountTyped()
     QCOMPARE(textOf(s, "FixRent"), QStringLiteral("￥200.00"));
     QCOMPARE(textOf(s, "FixedNum"), QStringLiteral("50本"));
     QCOMPARE(textOf(s, "FixedTime"), QStringLiteral("6月"));
-    QCOMPARE(s.findChild<QDateEdit *>(QStringLiteral("LoseDate"))->date(), day("2024-07-16"));
+    QCOMPARE(s.findChild<DateBox *>(QStringLiteral("LoseDate"))->date(), day("2024-07-16"));
     QVERIFY(box(s, "CusPay")->hasFocus());
 
     // Moving the first day moves the last one.
-    auto *active = s.findChild<QDateEdit *>(QStringLiteral("ActiveDate"));
+    auto *active = s.findChild<DateBox *>(QStringLiteral("ActiveDate"));
     active->setDate(day("2024-02-01"));
     s.activeDateLeft();
-    QCOMPARE(s.findChild<QDateEdit *>(QStringLiteral("LoseDate"))->date(), day("2024-08-02"));
+    QCOMPARE(s.findChild<DateBox *>(QStringLiteral("LoseDate"))->date(), day("2024-08-02"));
 
     // From the keyboard alone: the amount, Enter, the note, Enter, and
     // Enter on 确定充值操作.

@@ -8,6 +8,7 @@
 #include "support/testdb.h"
 #include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
+#include "widgets/datebox.h"
 #include "widgets/pictures.h"
 
 #include <QtTest>
@@ -70,6 +71,11 @@ private slots:
     void refusalsLeaveOtherDesksFree_data();
     void refusalsLeaveOtherDesksFree();
     void editorFromTheKeyboard();
+    void datesTypedInPlace_data();
+    void datesTypedInPlace();
+    void unreadableDateRefusesTheSave();
+    void escapeAsksOnlyAfterChanges_data();
+    void escapeAsksOnlyAfterChanges();
     void cameraWithoutDevice();
 };
 
@@ -343,12 +349,12 @@ void TestReaders::editorFlowAndPhotoRoundTrip()
     dlg.findChild<QComboBox *>(u"R_Type"_qs)->setCurrentText(u"学生"_qs);
     dlg.typeLeft();
     QCOMPARE(dlg.findChild<MoneyEdit *>(u"R_foregift"_qs)->money(), Money::fromYuan(20));
-    QCOMPARE(dlg.findChild<NullableDateEdit *>(u"R_EndDay"_qs)->nullableDate(),
+    QCOMPARE(dlg.findChild<DateBox *>(u"R_EndDay"_qs)->date(),
              readerValidityEnd(QDate::currentDate(), 1));
     // Another issue day recomputes from that day.
-    dlg.findChild<NullableDateEdit *>(u"R_CreateDay"_qs)->setNullableDate(QDate(2024, 1, 31));
+    dlg.findChild<DateBox *>(u"R_CreateDay"_qs)->setDate(QDate(2024, 1, 31));
     dlg.createDayLeft();
-    QCOMPARE(dlg.findChild<NullableDateEdit *>(u"R_EndDay"_qs)->nullableDate(), QDate(2024, 3, 1));
+    QCOMPARE(dlg.findChild<DateBox *>(u"R_EndDay"_qs)->date(), QDate(2024, 3, 1));
 
     t.sink.clear();
     dlg.clearPhoto();
@@ -585,6 +591,136 @@ void TestReaders::editorFromTheKeyboard()
     QVERIFY(q.next());
     QCOMPARE(Money::fromVariant(q.value(0)), Money::fromYuan(20));
     QCOMPARE(toDate(q.value(1)), readerValidityEnd(QDate::currentDate(), 1));
+}
+
+void TestReaders::datesTypedInPlace_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed"); // empty: the box is emptied
+    QTest::addColumn<QDate>("stored");  // invalid: stored without a date
+    QTest::newRow("birth day, digits into the empty box")
+        << u"R_BirthDay"_qs << u"出生日期"_qs << u"19900501"_qs << QDate(1990, 5, 1);
+    QTest::newRow("birth day, iso") << u"R_BirthDay"_qs << u"出生日期"_qs << u"1990-05-01"_qs << QDate(1990, 5, 1);
+    QTest::newRow("birth day left empty") << u"R_BirthDay"_qs << u"出生日期"_qs << QString() << QDate();
+    QTest::newRow("end day over the type's date")
+        << u"R_EndDay"_qs << u"截止日期"_qs << u"2026-12-13"_qs << QDate(2026, 12, 13);
+    QTest::newRow("end day with slashes") << u"R_EndDay"_qs << u"截止日期"_qs << u"2026/12/3"_qs << QDate(2026, 12, 3);
+    QTest::newRow("issue day") << u"R_CreateDay"_qs << u"办证日期"_qs << u"2024/1/31"_qs << QDate(2024, 1, 31);
+}
+
+void TestReaders::datesTypedInPlace()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QDate, stored);
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, nullptr);
+    dlg.book().setToday(QDate(2024, 6, 1));
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.findChild<QLineEdit *>(u"R_Name"_qs)->setText(u"王五"_qs);
+    dlg.findChild<QComboBox *>(u"R_Type"_qs)->setCurrentText(u"学生"_qs);
+    dlg.typeLeft();
+    dlg.findChild<QComboBox *>(u"R_Part"_qs)->setEditText(u"财务科"_qs);
+    dlg.findChild<QLineEdit *>(u"R_Tel"_qs)->setText(u"010-1234"_qs);
+
+    // Typed key by key, as at the desk, then left with Tab.
+    auto *date = dlg.findChild<DateBox *>(box);
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClicks(date, typed);
+    QCOMPARE(QApplication::focusWidget(), date);
+    QTest::keyClick(date, Qt::Key_Tab);
+    QVERIFY(dlg.saveAndClose());
+    QCOMPARE(t.sink.entries.size(), 0);
+
+    QSqlQuery q = t.db().exec(u"select "_qs + column + u",单位部门,联系电话 from 读者资料"_qs);
+    QVERIFY(q.next());
+    QCOMPARE(toDate(q.value(0)), stored);
+    // The neighbouring boxes got none of the date.
+    QCOMPARE(q.value(1).toString(), u"财务科"_qs);
+    QCOMPARE(q.value(2).toString(), u"010-1234"_qs);
+}
+
+void TestReaders::unreadableDateRefusesTheSave()
+{
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, nullptr);
+    dlg.book().setToday(QDate(2024, 6, 1));
+    dlg.findChild<QLineEdit *>(u"R_Name"_qs)->setText(u"王五"_qs);
+    dlg.findChild<QComboBox *>(u"R_Type"_qs)->setCurrentText(u"学生"_qs);
+    auto *birth = dlg.findChild<DateBox *>(u"R_BirthDay"_qs);
+    birth->setText(u"1990-13-45"_qs);
+    QVERIFY(!dlg.saveAndClose());
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Warning);
+    QVERIFY2(t.sink.lastText().startsWith(u"出生日期“1990-13-45”"_qs), qPrintable(t.sink.lastText()));
+    QCOMPARE(t.db().scalar(u"select count(*) from 读者资料"_qs).toInt(), 0);
+    // What was typed stays for the operator to mend.
+    QCOMPARE(birth->text(), u"1990-13-45"_qs);
+    birth->setText(u"1990-12-5"_qs);
+    QVERIFY(dlg.saveAndClose());
+    QCOMPARE(toDate(t.db().scalar(u"select 出生日期 from 读者资料"_qs)), QDate(1990, 12, 5));
+}
+
+void TestReaders::escapeAsksOnlyAfterChanges_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("new, untouched") << false << QString() << true << false << true;
+    QTest::newRow("existing, untouched") << true << QString() << true << false << true;
+    QTest::newRow("phone typed, kept") << true << u"R_Tel"_qs << false << true << false;
+    QTest::newRow("phone typed, thrown away") << true << u"R_Tel"_qs << true << true << true;
+    QTest::newRow("birth day typed, kept") << false << u"R_BirthDay"_qs << false << true << false;
+    QTest::newRow("memo typed, kept") << true << u"R_Memo"_qs << false << true << false;
+}
+
+void TestReaders::escapeAsksOnlyAfterChanges()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, typeInto);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = baseReader(u"R1"_qs, u"学生"_qs);
+    QVERIFY(f.book.save(r, true, QString(), f.types) == ReaderBook::SaveResult::Saved);
+    const Reader stored = *f.book.load(r.id);
+    t.sink.clear();
+
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, editing ? &stored : nullptr);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QWidget *box = dlg.findChild<QLineEdit *>(u"R_NO"_qs);
+    if (!typeInto.isEmpty()) {
+        box = dlg.findChild<QWidget *>(typeInto);
+        box->setFocus();
+        QTest::keyClicks(box, u"1"_qs);
+    }
+    box->setFocus();
+    t.sink.defaultAnswer = answer;
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(!t.sink.entries.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(t.sink.entries.size(), 1);
+        QCOMPARE(t.sink.lastText(), u"放弃已输入的内容？"_qs);
+        QCOMPARE(t.sink.lastKind(), RecordingSink::YesNo);
+    }
+    QCOMPARE(!dlg.isVisible(), closed);
+    if (closed)
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    // Nothing was written either way.
+    QCOMPARE(t.db().scalar(u"select count(*) from 读者资料"_qs).toInt(), 1);
 }
 
 void TestReaders::cameraWithoutDevice()

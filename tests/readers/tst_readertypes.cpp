@@ -57,6 +57,8 @@ private slots:
     void refusalsLeaveOtherDesksFree();
     void editorRules();
     void moneySurvivesAnUnchangedEdit();
+    void escapeAsksOnlyAfterChanges_data();
+    void escapeAsksOnlyAfterChanges();
 };
 
 void TestReaderTypes::checksInOrder_data()
@@ -349,6 +351,56 @@ void TestReaderTypes::moneySurvivesAnUnchangedEdit()
     edit.findChild<MoneyEdit *>(u"BD_Rent"_qs)->setValue(0.2);
     QVERIFY(edit.saveType());
     QCOMPARE(book.find(u"日租"_qs)->bookRent, Money::fromFen(20));
+}
+
+void TestReaderTypes::escapeAsksOnlyAfterChanges_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("new, untouched") << false << QString() << true << false << true;
+    QTest::newRow("existing, untouched") << true << QString() << true << false << true;
+    QTest::newRow("name typed, kept") << false << u"TypeName"_qs << false << true << false;
+    QTest::newRow("days typed, thrown away") << true << u"BRD_limit"_qs << true << true << true;
+    QTest::newRow("deposit typed, kept") << true << u"Foregift"_qs << false << true << false;
+}
+
+void TestReaderTypes::escapeAsksOnlyAfterChanges()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, typeInto);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    ReaderTypeBook book(t.db(), t.sink);
+    ReaderType type = validType(u"学生"_qs);
+    QVERIFY(book.save(type, true));
+    const ReaderType stored = *book.find(u"学生"_qs);
+
+    ReaderTypeEditorDialog dlg(t.db(), t.sink, editing ? &stored : nullptr);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QWidget *box = dlg.findChild<QLineEdit *>(u"TypeName"_qs);
+    if (!typeInto.isEmpty()) {
+        box = dlg.findChild<QWidget *>(typeInto);
+        QVERIFY2(box, qPrintable(typeInto));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, u"6"_qs);
+    }
+    t.sink.clear();
+    t.sink.defaultAnswer = answer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(!t.sink.entries.isEmpty(), asked);
+    if (asked)
+        QCOMPARE(t.sink.texts(), QStringList{u"放弃已输入的内容？"_qs});
+    QCOMPARE(!dlg.isVisible(), closed);
+    QCOMPARE(count(t.db(), u"select count(*) from 读者类型"_qs), 1);
 }
 
 QTEST_MAIN(TestReaderTypes)

@@ -6,7 +6,10 @@
 #include "widgets/gridexport.h"
 #include "widgets/pagedlist.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -70,6 +73,7 @@ private slots:
     void statusColours_data();
     void statusColours();
     void exportOffersTheTitleAsFileName();
+    void exportMenuNamesTheFileWritten();
 };
 
 void TestRecordLists::eachScreenOpensPagesAndExports_data()
@@ -256,6 +260,30 @@ void TestRecordLists::exportOffersTheTitleAsFileName()
     };
     s.exportAs(u"xls"_qs);
     QCOMPARE(offered, u"导出读者包租充值信息为Excel文件("_qs + QDate::currentDate().toString(u"yyyy-MM-dd"_qs) + u")"_qs);
+}
+
+void TestRecordLists::exportMenuNamesTheFileWritten()
+{
+    // Each entry of the export menu writes the kind of file its caption names.
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    t.db().exec(u"insert into 包租充值 (状态,读者编号) values (?,?)"_qs, {u"有效"_qs, u"R1"_qs});
+    RecordListScreen s(t.db(), t.sink, recordListDescription(RecordList::TopUps), 100);
+    QTemporaryDir dir;
+    int n = 0;
+    s.chooseExportPath = [&](const QString &) { return dir.filePath(u"list%1"_qs.arg(++n)); };
+    t.sink.defaultAnswer = false;
+    auto *menu = s.findChild<QMenu *>(u"OutDataMenu"_qs);
+    QVERIFY(menu);
+    static const QRegularExpression named(u"\\(\\*\\.(\\w+)\\)$"_qs);
+    QCOMPARE(menu->actions().size(), 4);
+    for (QAction *a : menu->actions()) {
+        const auto m = named.match(a->text());
+        QVERIFY2(m.hasMatch(), qPrintable(a->text()));
+        a->trigger();
+        const QString written = dir.filePath(u"list%1."_qs.arg(n) + m.captured(1));
+        QVERIFY2(QFileInfo::exists(written), qPrintable(a->text() + u" → "_qs + QDir(dir.path()).entryList(QDir::Files).join(u' ')));
+    }
 }
 
 QTEST_MAIN(TestRecordLists)

@@ -1,10 +1,10 @@
 #include "reports/columnchooserdialog.h"
+#include "widgets/datebox.h"
 #include "reports/searchdialog.h"
 #include "reports/valuelistdialog.h"
 #include "searchfixture.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStandardItemModel>
@@ -131,7 +131,7 @@ void TestSearchDialogs::editorsFollowTheColumn()
     child<QToolButton>(dlg, "SpeedButton1")->click();
     auto *select = child<QComboBox>(dlg, "c_select");
     auto *num = child<QLineEdit>(dlg, "c_num");
-    auto *date = child<QDateEdit>(dlg, "c_date");
+    auto *date = child<DateBox>(dlg, "c_date");
 
     const int born = 0, loans = 1, rental = 2; // table order
     QCOMPARE(cell(dlg, loans, SearchDialog::ColColumn), QStringLiteral("借阅次数"));

@@ -24,6 +24,7 @@ private slots:
     void hiddenColumnsAreNotWritten();
     void existingFileReplacedOnlyAfterYes();
     void emptyGridWarnsAndWritesNothing();
+    void openingWithoutAProgramSaysWhereTheFileIs();
 
 private:
     QTemporaryDir m_dir;
@@ -296,6 +297,31 @@ void TestGridExport::emptyGridWarnsAndWritesNothing()
     QCOMPARE(sink.texts(), QStringList{QStringLiteral("当前数据为空，没有可进行数据导出的对象！")});
     QCOMPARE(sink.lastKind(), RecordingSink::Warning);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+void TestGridExport::openingWithoutAProgramSaysWhereTheFileIs()
+{
+    const QString path = m_dir.filePath(QStringLiteral("导出借阅为Excel文件.xlsx"));
+    QVERIFY(writeGridFile(m_model, QStringLiteral("借阅"), QStringLiteral("xls"), path));
+    RecordingSink sink;
+    QUrl asked;
+    auto opener = [&asked](bool opens) {
+        return [&asked, opens](const QUrl &url) {
+            asked = url;
+            return opens;
+        };
+    };
+    // A program opened it: nothing more to say.
+    QVERIFY(openExportedFile(path, sink, opener(true)));
+    QCOMPARE(asked, QUrl::fromLocalFile(path));
+    QVERIFY(sink.entries.isEmpty());
+
+    // None is associated with the file: the operator learns so, and where the file is.
+    QVERIFY(!openExportedFile(path, sink, opener(false)));
+    QCOMPARE(sink.entries.size(), 1);
+    QCOMPARE(sink.lastKind(), RecordingSink::Warning);
+    QVERIFY2(sink.lastText().contains(QStringLiteral("没有可以打开此类文件的程序")), qPrintable(sink.lastText()));
+    QVERIFY2(sink.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(sink.lastText()));
 }
 
 QTEST_MAIN(TestGridExport)
