@@ -359,6 +359,71 @@ int marcBench(const Options &o, const QString &label, int records)
     return 0;
 }
 
+// The rows of the spreadsheet benchmarks: number, title, ISBN, class,
+// subject, serial, call number, author, price, publisher.
+void writeBooksXlsx(const QString &path, int rows)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    const char *titles[] = {"图书编号", "图书名称", "标准ISBN", "分类号", "分类名", "种次号", "索书号", "作者信息", "定价", "出版社"};
+    for (int c = 0; c < 10; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray number = QByteArray::number(r).rightJustified(7, '0');
+        const QByteArray title = QString(s("书名") + QString::number(r % 5000)).toUtf8();
+        worksheet_write_string(ws, lxw_row_t(r), 0, number.constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 1, title.constData(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 2, 9787000000000.0 + r, nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 3, "I247.5", nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 4, "长篇小说", nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 5, r % 5000, nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 6, "I247.5/1", nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 7, "王某著", nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 8, 25.5, nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 9, "人民文学出版社", nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        throw std::runtime_error("无法生成xlsx文件");
+}
+
+// The same rows as a GBK .csv, as older spreadsheet programs save it.
+void writeBooksCsv(const QString &path, int rows)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("无法生成csv文件");
+    QString text = s("图书编号,图书名称,标准ISBN,分类号,分类名,种次号,索书号,作者信息,定价,出版社\r\n");
+    for (int r = 1; r <= rows; ++r) {
+        text += QString::number(r).rightJustified(7, QLatin1Char('0')) + s(",书名") + QString::number(r % 5000) + QLatin1Char(',')
+            + QString::number(9787000000000LL + r) + s(",I247.5,长篇小说,") + QString::number(r % 5000)
+            + s(",I247.5/1,王某著,25.5,人民文学出版社\r\n");
+        if (text.size() > (1 << 20) || r == rows) {
+            f.write(toGbk(text));
+            text.clear();
+        }
+    }
+}
+
+// The files the import command is timed on, and an empty library for it.
+int writeImportFiles(const QString &dir, int records, int rows)
+{
+    QFile marc(dir + s("/books.iso"));
+    if (!marc.open(QIODevice::WriteOnly) || marc.write(gen::generateMarcFile(records, 7)) < 0)
+        throw std::runtime_error("无法生成Marc文件");
+    marc.close();
+    writeBooksXlsx(dir + s("/books.xlsx"), rows);
+    writeBooksCsv(dir + s("/books.csv"), rows);
+    return 0;
+}
+
+int createLibrary(const Options &o)
+{
+    auto db = open(o);
+    if (Schema::isEmpty(*db))
+        Schema::createDelivered(*db);
+    return 0;
+}
+
 // Spreadsheet import: a generated .xlsx of `rows` book rows (number, title,
 // ISBN, class, subject, serial, call number, author, price, publisher)
 // read and imported inside a transaction that is rolled back.
@@ -367,29 +432,7 @@ int sheetBench(const Options &o, const QString &label, int rows)
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(s("books.xlsx"));
-    {
-        lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
-        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-        const char *titles[] = {"图书编号", "图书名称", "标准ISBN", "分类号", "分类名", "种次号", "索书号", "作者信息", "定价", "出版社"};
-        for (int c = 0; c < 10; ++c)
-            worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
-        for (int r = 1; r <= rows; ++r) {
-            const QByteArray number = QByteArray::number(r).rightJustified(7, '0');
-            const QByteArray title = QString(s("书名") + QString::number(r % 5000)).toUtf8();
-            worksheet_write_string(ws, lxw_row_t(r), 0, number.constData(), nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 1, title.constData(), nullptr);
-            worksheet_write_number(ws, lxw_row_t(r), 2, 9787000000000.0 + r, nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 3, "I247.5", nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 4, "长篇小说", nullptr);
-            worksheet_write_number(ws, lxw_row_t(r), 5, r % 5000, nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 6, "I247.5/1", nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 7, "王某著", nullptr);
-            worksheet_write_number(ws, lxw_row_t(r), 8, 25.5, nullptr);
-            worksheet_write_string(ws, lxw_row_t(r), 9, "人民文学出版社", nullptr);
-        }
-        if (workbook_close(wb) != LXW_NO_ERROR)
-            throw std::runtime_error("无法生成xlsx文件");
-    }
+    writeBooksXlsx(path, rows);
     auto db = open(o);
     if (Schema::isEmpty(*db))
         Schema::createDelivered(*db);
@@ -436,8 +479,19 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOpt(s("runs"), s("每项最多运行次数"), s("n"), s("200"));
     const QCommandLineOption marcOpt(s("marc"), s("只测Marc读取与导入：生成n条记录的GBK文件"), s("n"));
     const QCommandLineOption xlsxOpt(s("xlsx"), s("只测Excel读取与导入：生成n行图书的xlsx文件"), s("n"));
-    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt});
+    const QCommandLineOption filesOpt(s("write-import-files"),
+                                      s("在目录中生成 books.iso（--marc 条）、books.xlsx 与 books.csv（--xlsx 行），供计时导入命令"), s("dir"));
+    const QCommandLineOption createOpt(s("create-library"), s("只建立空的图书馆数据库（--file 或 --server）"));
+    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt, filesOpt, createOpt});
     p.process(app);
+    if (p.isSet(filesOpt)) {
+        try {
+            return writeImportFiles(p.value(filesOpt), std::max(1, p.value(marcOpt).toInt()), std::max(1, p.value(xlsxOpt).toInt()));
+        } catch (const std::exception &e) {
+            QTextStream(stderr) << QString::fromUtf8(e.what()) << Qt::endl;
+            return 1;
+        }
+    }
 
     Options o;
     o.server = p.isSet(serverOpt);
@@ -454,6 +508,8 @@ int main(int argc, char **argv)
     o.params.user = env.value(s("QANDOR_TEST_PGUSER"));
     o.params.database = p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat");
     try {
+        if (p.isSet(createOpt))
+            return createLibrary(o);
         if (p.isSet(xlsxOpt))
             return sheetBench(o, p.value(labelOpt), std::max(1, p.value(xlsxOpt).toInt()));
         if (p.isSet(marcOpt))

@@ -82,7 +82,8 @@ const char *const ImportUsage =
     "图书资料、期刊资料或读者资料，规则与“导入…Excel数据”窗口相同。\n"
     "选项：\n"
     "  --title-row N --data-row N  （Excel）标题行与第一个数据行，缺省1和2\n"
-    "  --encoding=auto|gbk|utf8   （Marc）文件字符集，缺省auto（文件是有效的UTF-8时按UTF-8，否则按GBK）\n"
+    "  --ignore-titles            （Excel）标题行与数据库字段名不一致时仍按列的位置导入（缺省不一致时不导入）\n"
+    "  --encoding=auto|gbk|utf8   （Marc）文件字符集，缺省auto（逐条记录判断：有效的UTF-8按UTF-8，否则按GBK）\n"
     "  --duplicates=skip|copy     馆藏中已有相同标准号和名称的记录：跳过（缺省）或作为复本导入\n"
     "  --operator 用户名 --password 密码   以该操作员身份导入（检查其相应的导入权限，如“图书Marc数据导入”“读者Excel数据导入”）；"
     "不给时以系统内置用户身份导入\n"
@@ -93,7 +94,7 @@ const char *const ImportUsage =
 // in a transaction each; the rows not imported with their reasons beside
 // the file.
 int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, const QString &path, int titleRow, int dataRow,
-                QTextStream &out, QTextStream &err)
+                bool ignoreTitles, QTextStream &out, QTextStream &err)
 {
     SheetData data;
     QString error;
@@ -104,6 +105,13 @@ int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, cons
     SheetImport import(db, sink, target);
     if (!import.setSheet(data, titleRow, dataRow))
         return 1;
+    // Columns go by position: a file whose titles name other columns would
+    // put its values into the wrong ones, and a night job shows nobody.
+    if (const QStringList wrong = import.titleMismatches(); !wrong.isEmpty() && !ignoreTitles) {
+        err << QStringLiteral("标题行与数据库字段不一致，未导入：\n") << wrong.join(QLatin1Char('\n'))
+            << QStringLiteral("\n请按字段顺序排列各列；确认按列的位置导入时加选项 --ignore-titles。\n");
+        return 1;
+    }
     QList<SheetRowOutcome> outcomes;
     bool ok = true;
     for (int i = 0; i < import.rowCount() && ok; i += 1000)
@@ -305,12 +313,16 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
     }
 
     QString file, operatorName, password;
-    bool hasPassword = false;
+    bool hasPassword = false, ignoreTitles = false;
     int titleRow = 1, dataRow = 2;
     MarcBatchOptions options;
     const QStringList rest = args.mid(1);
     for (qsizetype i = 0; i < rest.size(); ++i) {
         QString a = rest.at(i), value;
+        if (a == QLatin1String("--ignore-titles")) {
+            ignoreTitles = true;
+            continue;
+        }
         const bool option = a.startsWith(QLatin1String("--"));
         if (option) {
             const qsizetype eq = a.indexOf(QLatin1Char('='));
@@ -401,7 +413,7 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
 
     StreamSink sink(err);
     if (sheet)
-        return importSheet(*db, sink, *sheet, info.absoluteFilePath(), titleRow, dataRow, out, err);
+        return importSheet(*db, sink, *sheet, info.absoluteFilePath(), titleRow, dataRow, ignoreTitles, out, err);
     const MarcBatchSummary s = runMarcBatch(*db, sink, *profile, info.absoluteFilePath(), options);
     if (!s.fileRead) {
         err << s.error << '\n';

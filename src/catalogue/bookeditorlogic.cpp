@@ -268,7 +268,7 @@ void BookEditorLogic::settleWithinWrite(Database &db, QList<EditorRecord> &rows)
         return;
     // One class at a time across desks: the serial read below stays free
     // until this transaction ends.
-    db.lockKey(QStringLiteral("种次号/") + cls, "BookEditor::serial");
+    lockClassSerial(db, cls);
     int serial = 0;
     QString call;
     makeCallNumber(db, cls, EditorRecords::text(record, TitleCol), serial, call, EditorRecords::text(record, StdIsbnCol));

@@ -1,5 +1,6 @@
 #include "catalogue/cataloguepages.h"
 #include "data/money.h"
+#include "data/pricetext.h"
 
 #include <QStringList>
 
@@ -15,9 +16,13 @@ public:
     explicit LabelReader(const QString &text) : m_text(text) {}
 
     // The rest of the label's line, trimmed; null when the label is missing.
+    // A label counts only where a line starts: the same word inside an
+    // earlier value (a summary mentioning 主题) is text, not a label.
     QString rest(const QString &label)
     {
-        const qsizetype at = m_text.indexOf(label, m_from);
+        qsizetype at = m_text.indexOf(label, m_from);
+        while (at >= 0 && !startsLine(at))
+            at = m_text.indexOf(label, at + 1);
         if (at < 0)
             return {};
         const qsizetype start = at + label.size();
@@ -29,6 +34,16 @@ public:
     }
 
 private:
+    bool startsLine(qsizetype at) const
+    {
+        while (at > 0 && m_text.at(at - 1) != QLatin1Char('\n')) {
+            if (!m_text.at(at - 1).isSpace())
+                return false;
+            --at;
+        }
+        return true;
+    }
+
     const QString &m_text;
     qsizetype m_from = 0;
 };
@@ -116,10 +131,12 @@ Position recordPosition(const QString &text)
     return p;
 }
 
-QString priceOrZero(const QString &text)
+// The price after its marker ("CNY1,280.00", "￥36.50 (精装)"); "0", the
+// cache's "no price", when the page gives none or only words ("价格不详").
+QString priceFrom(const QString &marked)
 {
-    const auto m = Money::parseTyped(text.trimmed());
-    return m && !m->isNegative() && !m->isZero() ? m->toString() : QStringLiteral("0");
+    const auto m = readPrice(marked);
+    return !m || m->isNegative() || m->isZero() ? QStringLiteral("0") : m->toString();
 }
 
 std::optional<CatalogueRecord> parseBook(const QString &text)
@@ -132,18 +149,15 @@ std::optional<CatalogueRecord> parseBook(const QString &text)
     const QString isbnLine = read.rest(QStringLiteral("ISBN/价格"));
     r.insert(QStringLiteral("标准ISBN"), before(before(isbnLine, QLatin1Char(':')), QLatin1Char('(')).trimmed());
     // The price is on the same line: "CNY39.00" or "￥39.00".
-    QString price = QStringLiteral("0");
-    const qsizetype cny = isbnLine.indexOf(QStringLiteral("CNY"));
-    if (cny >= 0) {
-        price = before(before(isbnLine.mid(cny + 3), QLatin1Char('(')), QLatin1Char(','));
-    } else {
-        qsizetype yen = isbnLine.indexOf(QChar(0xFFE5));
-        if (yen < 0)
-            yen = isbnLine.indexOf(QChar(0x00A5));
-        if (yen >= 0)
-            price = isbnLine.mid(yen + 1);
-    }
-    r.insert(QStringLiteral("定价"), priceOrZero(price));
+    QString price;
+    qsizetype at = isbnLine.indexOf(QStringLiteral("CNY"));
+    if (at < 0)
+        at = isbnLine.indexOf(QChar(0xFFE5));
+    if (at < 0)
+        at = isbnLine.indexOf(QChar(0x00A5));
+    if (at >= 0)
+        price = isbnLine.mid(at);
+    r.insert(QStringLiteral("定价"), priceFrom(price));
 
     r.insert(QStringLiteral("语种"), read.rest(QStringLiteral("作品语种")));
 
@@ -198,14 +212,14 @@ CatalogueRecord parseMagazine(const QString &text)
     r.insert(QStringLiteral("标准ISSN"), before(before(issnLine, QLatin1Char(':')), QLatin1Char('(')).trimmed());
     // The current price is the last one given.
     const qsizetype cny = text.lastIndexOf(QStringLiteral("CNY"));
-    QString price = QStringLiteral("0");
+    QString price;
     if (cny >= 0) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), cny);
         if (end < 0)
             end = text.size();
-        price = before(text.mid(cny + 3, end - cny - 3), QLatin1Char('('));
+        price = text.mid(cny, end - cny);
     }
-    r.insert(QStringLiteral("定价"), priceOrZero(price));
+    r.insert(QStringLiteral("定价"), priceFrom(price));
 
     r.insert(QStringLiteral("语种"), read.rest(QStringLiteral("作品语种")));
     r.insert(QStringLiteral("期刊名称"), firstWord(read.rest(QStringLiteral("题名责任者项"))));

@@ -36,8 +36,5 @@ std::optional<CatalogueRecord> parseBook(const QString &text);
 // A magazine's record page, cut to the widths of the Magazine cache.
 CatalogueRecord parseMagazine(const QString &text);
 
-// The money text of a price, "0" when it is not a number.
-QString priceOrZero(const QString &text);
-
 } // namespace CataloguePages
 } // namespace qandor

@@ -27,11 +27,24 @@ void makeCallNumber(Database &db, const QString &classCode, const QString &title
     callNumber = classCode + QLatin1Char('/') + QString::number(serial);
 }
 
+void lockClassSerial(Database &db, const QString &classCode)
+{
+    db.lockKey(QStringLiteral("种次号/") + classCode.trimmed(), "lockClassSerial");
+}
+
 QString isbnTo13(const QString &text)
 {
     QString s = text.trimmed();
     s.remove(QLatin1Char('-'));
     const qsizetype n = s.size();
+    // A wrong check digit is kept as typed: recomputing it would turn the
+    // number into another book's, and a look-up would find that book.
+    if ((n == 10 || n == 13) && !isbnChecks(s)) {
+        for (const QChar c : std::as_const(s))
+            if ((c < QLatin1Char('0') || c > QLatin1Char('9')) && c.toUpper() != QLatin1Char('X'))
+                return text;
+        return s;
+    }
     if (n > 0)
         s.chop(1);
     if (n == 10)

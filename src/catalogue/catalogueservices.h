@@ -19,6 +19,11 @@ namespace qandor {
 void makeCallNumber(Database &db, const QString &classCode, const QString &title, int &serial, QString &callNumber,
                     const QString &isbn);
 
+// Holds the serials of one class for the rest of the write transaction
+// (on the server; a file database has one writer at a time anyway): every
+// path that hands out 种次号 takes it before reading the highest serial.
+void lockClassSerial(Database &db, const QString &classCode);
+
 // A 10- or 13-digit ISBN as 13 digits with its check digit recomputed;
 // the text unchanged when a kept character is not a digit.
 QString isbnTo13(const QString &text);

@@ -40,6 +40,7 @@ void OnlineRequests::begin(int timeoutMs)
     abortReply();
     m_running = true;
     m_timeout.start(timeoutMs);
+    m_deadline.setRemainingTime(timeoutMs);
     emit started();
 }
 
@@ -81,6 +82,12 @@ void OnlineRequests::send(QNetworkReply *reply)
     abortReply();
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { arrived(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply != m_reply.data() || (received <= MaxReplyBytes && total <= MaxReplyBytes))
+            return;
+        abortReply();
+        failed(Failure::TooLarge);
+    });
 }
 
 void OnlineRequests::arrived(QNetworkReply *reply)
@@ -89,6 +96,16 @@ void OnlineRequests::arrived(QNetworkReply *reply)
     if (reply != m_reply.data() || !m_running)
         return; // late: the lookup moved on or ended
     m_reply = nullptr;
+    if (m_deadline.hasExpired()) {
+        // The time-out passed while the reply was coming in: it is not read.
+        end();
+        timedOut();
+        return;
+    }
+    if (reply->bytesAvailable() > MaxReplyBytes) {
+        failed(Failure::TooLarge);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status >= 400) {
         // Errors below 100 are the network's (refused, unknown host, reset);
@@ -155,6 +172,13 @@ void CatalogueLookup::notFound()
 
 void CatalogueLookup::failed(Failure failure)
 {
+    if (failure == Failure::TooLarge) {
+        end();
+        m_messages.show(QStringLiteral("检索到的页面过大（超过2MB），不是图书数据服务器的记录页面，已停止读取，未填入任何内容。"),
+                        MessageKind::Warning);
+        emit finished(Result::NotFound);
+        return;
+    }
     if (failure == Failure::Http && m_step != Step::Home) {
         notFound();
         return;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 class QNetworkAccessManager;
@@ -33,7 +34,11 @@ signals:
 protected:
     explicit OnlineRequests(QObject *parent);
 
-    enum class Failure { Network, Http };
+    // TooLarge: the reply passed MaxReplyBytes and was dropped unread.
+    enum class Failure { Network, Http, TooLarge };
+    // A record page is some 50 KB; a reply many times that is no page to
+    // read, and reading it would hold the desk.
+    static constexpr qint64 MaxReplyBytes = 2 * 1024 * 1024;
     void begin(int timeoutMs);
     void end();
     void get(const QUrl &url);
@@ -53,6 +58,7 @@ private:
     QNetworkAccessManager *m_net = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
+    QDeadlineTimer m_deadline; // a reply that comes after it is a time-out, read or not
     bool m_running = false;
 };
 

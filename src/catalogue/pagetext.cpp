@@ -174,6 +174,21 @@ PageText::PageText(const QByteArray &body, const QString &contentType, const QUr
         m_charset = metaCharset(body);
     if (m_charset.isEmpty())
         m_charset = QStringLiteral("utf-8");
+    // Servers that say UTF-8 (or say nothing) over a GBK page are common:
+    // bytes that are not UTF-8 are read by the page's own meta tag, or as
+    // GBK when they are that, rather than turned into replacement marks.
+    const QString said = m_charset.toLower();
+    if ((said == QLatin1String("utf-8") || said == QLatin1String("utf8")) && !isValidUtf8(body)) {
+        const QString meta = metaCharset(body);
+        bool gbk = false;
+        if (!meta.isEmpty() && meta.toLower() != QLatin1String("utf-8") && meta.toLower() != QLatin1String("utf8")) {
+            m_charset = meta;
+        } else {
+            fromGbk(body, &gbk);
+            if (gbk)
+                m_charset = QStringLiteral("gbk");
+        }
+    }
     parse(decode(body, m_charset));
 }
 

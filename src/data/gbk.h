@@ -13,6 +13,9 @@ QString fromGbk(const QByteArray &bytes);
 // The same; *ok false when a byte sequence was not valid GB18030 (and was skipped).
 QString fromGbk(const QByteArray &bytes, bool *ok);
 QByteArray toGbk(const QString &text);
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates): the test that tells UTF-8 text from GBK text.
+bool isValidUtf8(QByteArrayView bytes);
 // The same, telling whether every byte was a valid GBK/GB18030 sequence
 // (an invalid byte is left out of the text and *ok set false).
 QString fromGbk(QByteArrayView bytes, bool *ok);

@@ -1,8 +1,8 @@
 #include "import/marcbatch.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace qandor {
 
@@ -16,25 +16,51 @@ MarcBatchSummary runMarcBatch(Database &db, MessageSink &messages, const MarcPro
     s.fileRead = true;
     s.encoding = file.encoding();
     s.records = file.recordCount();
-    QList<MarcRow> rows;
-    QList<MarcProblem> problems;
-    file.readAll(rows, problems);
-    s.read = int(rows.size());
-    s.failed = int(problems.size());
 
-    // One line per record not imported: number, byte offset, reason, title.
-    QList<MarcProblem> notImported = problems;
-    if (!rows.isEmpty()) {
+    // One line per record not imported: number, byte offset, reason, title;
+    // written as the parts go, so nothing of the file is held past its part.
+    const QString report = path + QStringLiteral(".errors.txt");
+    QSaveFile out(report);
+    bool reporting = false, reportOk = true;
+    auto note = [&](QList<MarcProblem> &notImported) {
+        std::sort(notImported.begin(), notImported.end(), [](const MarcProblem &a, const MarcProblem &b) { return a.record < b.record; });
+        if (notImported.isEmpty() || !reportOk)
+            return;
+        QByteArray text;
+        if (!reporting) {
+            reportOk = reporting = out.open(QIODevice::WriteOnly);
+            text = QStringLiteral("记录号\t位置\t原因\t").toUtf8() + profile.columns.at(profile.titleColumn).toUtf8() + '\n';
+        }
+        for (const MarcProblem &p : notImported)
+            text += QByteArray::number(p.record) + '\t' + QByteArray::number(p.offset) + '\t' + p.reason.toUtf8() + '\t'
+                + p.values.value(profile.titleColumn).toUtf8() + '\n';
+        reportOk = reportOk && out.write(text) == text.size();
+    };
+
+    MarcImport import(db, messages, profile);
+    bool started = false;
+    constexpr int Part = 1000;
+    for (bool more = true; more;) {
+        QList<MarcRow> rows;
+        QList<MarcProblem> notImported;
+        more = file.read(Part, rows, notImported);
+        s.read += int(rows.size());
+        s.failed += int(notImported.size());
+        if (rows.isEmpty()) {
+            note(notImported);
+            continue;
+        }
         QList<QStringList> values;
         values.reserve(rows.size());
         for (const MarcRow &r : rows)
             values << r.values;
-        MarcImport import(db, messages, profile);
-        s.databaseOk = import.prepare(values, options.duplicates);
         QList<MarcImportOutcome> outcomes;
-        constexpr qsizetype Slice = 1000;
-        for (qsizetype i = 0; i < values.size() && s.databaseOk; i += Slice)
-            s.databaseOk = import.importSlice(i, Slice, outcomes);
+        if (s.databaseOk) {
+            s.databaseOk = started ? import.nextRows(values) : import.prepare(values, options.duplicates);
+            started = true;
+            if (s.databaseOk)
+                s.databaseOk = import.importSlice(0, values.size(), outcomes);
+        }
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const MarcRow &r = rows.at(i);
             if (i < outcomes.size() && outcomes.at(i).status == MarcImportOutcome::Imported) {
@@ -48,24 +74,15 @@ MarcBatchSummary runMarcBatch(Database &db, MessageSink &messages, const MarcPro
             ++(o.status == MarcImportOutcome::Skipped ? s.skipped : s.failed);
             notImported.append({r.record, r.offset, o.reason, r.values});
         }
+        note(notImported);
     }
-    std::sort(notImported.begin(), notImported.end(), [](const MarcProblem &a, const MarcProblem &b) { return a.record < b.record; });
 
-    const QString report = path + QStringLiteral(".errors.txt");
-    if (notImported.isEmpty()) {
+    if (!reporting) {
         QFile::remove(report);
         return s;
     }
-    QSaveFile out(report);
-    if (out.open(QIODevice::WriteOnly)) {
-        QByteArray text = QStringLiteral("记录号\t位置\t原因\t") .toUtf8() + profile.columns.at(profile.titleColumn).toUtf8() + '\n';
-        for (const MarcProblem &p : notImported)
-            text += QByteArray::number(p.record) + '\t' + QByteArray::number(p.offset) + '\t' + p.reason.toUtf8() + '\t'
-                + p.values.value(profile.titleColumn).toUtf8() + '\n';
-        out.write(text);
-        if (out.commit())
-            s.failureFile = report;
-    }
+    if (reportOk && out.commit())
+        s.failureFile = report;
     return s;
 }
 

@@ -27,61 +27,43 @@ std::optional<MarcEncoding> marcEncodingFromName(const QString &name)
     return std::nullopt;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned min = 0, cp = 0;
-        if ((c & 0xe0) == 0xc0) {
-            more = 1, min = 0x80, cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            more = 2, min = 0x800, cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            more = 3, min = 0x10000, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3f);
-        }
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        p += more + 1;
-    }
-    return true;
-}
-
 bool MarcFile::open(const QString &path, MarcEncoding encoding, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法打开文件：") + f.errorString();
+    // The file is read record by record, never held whole: one pass counts
+    // the records (and sees whether all are UTF-8), the next reads them.
+    m_bytes.clear();
+    m_reader.reset();
+    m_device = std::make_unique<QFile>(path);
+    if (!m_device->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法打开文件：") + m_device->errorString();
+        m_device.reset();
         return false;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("读取文件失败：") + f.errorString();
+    bool allUtf8 = true;
+    m_count = MarcReader::countRecords(m_device.get(), &allUtf8);
+    if (m_device->error() != QFileDevice::NoError || !m_device->seek(0)) {
+        *error = QStringLiteral("读取文件失败：") + m_device->errorString();
+        m_device.reset();
         return false;
     }
-    setBytes(std::move(bytes), encoding);
+    m_size = m_device->size();
+    m_perRecord = encoding == MarcEncoding::Auto;
+    m_encoding = encoding != MarcEncoding::Auto ? encoding : allUtf8 ? MarcEncoding::Utf8 : MarcEncoding::Gbk;
+    m_recordEncoding = m_encoding;
+    m_reader = std::make_unique<MarcReader>(m_device.get());
+    m_atEnd = m_count == 0;
     return true;
 }
 
 void MarcFile::setBytes(QByteArray bytes, MarcEncoding encoding)
 {
+    m_reader.reset();
+    m_device.reset();
     m_bytes = std::move(bytes);
+    m_size = m_bytes.size();
+    m_perRecord = encoding == MarcEncoding::Auto;
     m_encoding = encoding != MarcEncoding::Auto ? encoding : isValidUtf8(m_bytes) ? MarcEncoding::Utf8 : MarcEncoding::Gbk;
+    m_recordEncoding = m_encoding;
     m_count = MarcReader::countRecords(m_bytes);
     m_reader = std::make_unique<MarcReader>(m_bytes);
     m_atEnd = m_count == 0;
@@ -89,7 +71,7 @@ void MarcFile::setBytes(QByteArray bytes, MarcEncoding encoding)
 
 QString MarcFile::decode(QByteArrayView bytes, bool *ok)
 {
-    if (m_encoding == MarcEncoding::Gbk)
+    if (m_recordEncoding == MarcEncoding::Gbk)
         return m_gbk.decode(bytes, ok);
     *ok = isValidUtf8(bytes);
     return QString::fromUtf8(bytes);
@@ -146,7 +128,9 @@ bool MarcFile::extract(const QList<MarcField> &fields, QStringList &values, QStr
                     continue;
                 }
                 if (!ok) {
-                    *reason = QStringLiteral("字段%1含有不能按%2解码的字节").arg(QString::fromLatin1(f.tag), marcEncodingName(m_encoding));
+                    *reason = m_perRecord
+                        ? QStringLiteral("字段%1既不是有效的UTF-8编码，也不是有效的GBK编码，记录未读取").arg(QString::fromLatin1(f.tag))
+                        : QStringLiteral("字段%1含有不能按%2解码的字节").arg(QString::fromLatin1(f.tag), marcEncodingName(m_encoding));
                     return false;
                 }
                 if (rule.kind != MarcValueKind::Subject)
@@ -176,6 +160,11 @@ bool MarcFile::read(int maxRecords, QList<MarcRow> &rows, QList<MarcProblem> &pr
             problems.append({m_reader->recordNumber(), m_reader->recordOffset(), m_reader->problem(), {}});
             continue;
         }
+        // Files gathered from several sources mix character sets: each
+        // record is read as UTF-8 when all of it is valid UTF-8, else as
+        // GBK, so one odd record never garbles or rejects the others.
+        if (m_perRecord)
+            m_recordEncoding = isValidUtf8(m_reader->record()) ? MarcEncoding::Utf8 : MarcEncoding::Gbk;
         MarcRow row{m_reader->recordNumber(), m_reader->recordOffset(), {}};
         QString reason;
         if (!extract(m_reader->fields(), row.values, &reason)) {

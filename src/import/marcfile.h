@@ -4,19 +4,21 @@
 #include "import/marcprofile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <memory>
 
 namespace qandor {
 
-// The character set of a MARC file. Auto decides by UTF-8 validity: a
-// file that is valid UTF-8 is read as UTF-8, any other as GBK.
+// The character set of a MARC file. Auto decides record by record: a
+// record that is valid UTF-8 is read as UTF-8, any other as GBK, and one
+// that is neither is reported (the file as a whole is shown as UTF-8 when
+// all of it is valid UTF-8, else as GBK).
 enum class MarcEncoding { Auto, Gbk, Utf8 };
 QString marcEncodingName(MarcEncoding encoding);
 // "gbk", "utf8"/"utf-8", "auto" (any case); nullopt otherwise.
 std::optional<MarcEncoding> marcEncodingFromName(const QString &name);
-bool isValidUtf8(QByteArrayView bytes);
 
 // One record read into list values.
 struct MarcRow {
@@ -39,7 +41,8 @@ class MarcFile {
 public:
     explicit MarcFile(const MarcProfile &profile) : m_profile(profile) {}
 
-    // Reads the file into memory. False with *error set when it cannot be read.
+    // Opens the file to be read record by record (it is never held whole).
+    // False with *error set when it cannot be read.
     bool open(const QString &path, MarcEncoding encoding, QString *error);
     // The same for bytes already in memory.
     void setBytes(QByteArray bytes, MarcEncoding encoding);
@@ -47,7 +50,7 @@ public:
     // The character set in use (never Auto once bytes are set).
     MarcEncoding encoding() const { return m_encoding; }
     int recordCount() const { return m_count; }
-    qint64 size() const { return m_bytes.size(); }
+    qint64 size() const { return m_size; }
     qint64 position() const { return m_reader ? m_reader->position() : 0; }
     bool atEnd() const { return m_atEnd; }
 
@@ -64,8 +67,12 @@ private:
     QString clean(QString text) const;
 
     const MarcProfile &m_profile;
-    QByteArray m_bytes;
+    std::unique_ptr<QFile> m_device; // an opened file
+    QByteArray m_bytes;              // bytes given in memory
+    qint64 m_size = 0;
     MarcEncoding m_encoding = MarcEncoding::Gbk;
+    MarcEncoding m_recordEncoding = MarcEncoding::Gbk; // of the record being read
+    bool m_perRecord = false;
     int m_count = 0;
     bool m_atEnd = true;
     std::unique_ptr<MarcReader> m_reader;

@@ -1,8 +1,10 @@
 #include "import/marcimport.h"
 #include "catalogue/catalogueservices.h"
 #include "data/money.h"
+#include "data/pricetext.h"
 #include "data/schema.h"
 #include "data/statuswords.h"
+#include "import/importstop.h"
 
 #include <QRegularExpression>
 
@@ -52,15 +54,6 @@ QStringList magazineInsertColumns()
                                                 "出版日期,开本,语种,配送物品,入库时间")
                                      .split(QLatin1Char(','));
     return c;
-}
-
-Money priceOf(const QString &text)
-{
-    bool isNumber = false;
-    const QString amount = marcPriceText(text, &isNumber);
-    if (!isNumber)
-        return {};
-    return Money::parse(amount).value_or(Money());
 }
 
 } // namespace
@@ -132,13 +125,25 @@ bool MarcImport::startNumbering()
     return true;
 }
 
+QString MarcImport::numberKey(const QString &text) const
+{
+    // The form the plain column holds: "978-7-111-07127-3", "7111071271"
+    // and "9787111071273" are one book.
+    QString plain = text;
+    plain.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+    if (m_kind == NumberKind::Book && (plain.size() == 10 || plain.size() == 13))
+        return isbnTo13(plain);
+    return plain;
+}
+
 void MarcImport::findDuplicates()
 {
     m_duplicates.clear();
     const QString titleCol = tableColumn(m_profile.columns.at(m_profile.titleColumn));
+    const QString plainCol = m_kind == NumberKind::Book ? QStringLiteral("ISBN") : QStringLiteral("ISSN");
     QHash<QString, QList<qsizetype>> byNumber;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const QString number = m_rows.at(i).value(m_profile.standardNumberColumn);
+        const QString number = numberKey(m_rows.at(i).value(m_profile.standardNumberColumn));
         if (!number.isEmpty())
             byNumber[number].append(i);
     }
@@ -150,9 +155,10 @@ void MarcImport::findDuplicates()
         for (const QString &n : part)
             binds << n;
         const QString marks = QStringLiteral("?,").repeated(part.size()).chopped(1);
-        QSqlQuery q = m_db.exec(QStringLiteral("select 标准ISBN,") + titleCol + QStringLiteral(" from ") + numberTable(m_kind)
-                                    + QStringLiteral(" where 标准ISBN in (") + marks + QLatin1Char(')'),
-                                binds, "MarcImport::duplicates");
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + plainCol + QLatin1Char(',') + titleCol + QStringLiteral(" from ")
+                                    + numberTable(m_kind) + QStringLiteral(" where id<=? and ") + plainCol + QStringLiteral(" in (")
+                                    + marks + QLatin1Char(')'),
+                                QVariantList{m_lastIdBefore} + binds, "MarcImport::duplicates");
         while (q.next()) {
             const QString number = q.value(0).toString().trimmed();
             const QString title = q.value(1).toString().trimmed();
@@ -166,10 +172,13 @@ void MarcImport::findDuplicates()
 bool MarcImport::prepare(const QList<QStringList> &rows, DuplicateChoice choice)
 {
     m_rows = rows;
+    m_written = 0;
     m_callNumbers.clear();
+    m_earlierCalls.clear();
     m_classSerial.clear();
     try {
         startNumbering();
+        m_lastIdBefore = m_db.scalar(QStringLiteral("select max(id) from ") + numberTable(m_kind), {}, "MarcImport::prepare").toLongLong();
         findDuplicates();
         m_insertColumns = m_kind == NumberKind::Book ? bookInsertColumns() : magazineInsertColumns();
         m_inserts.clear();
@@ -188,6 +197,23 @@ bool MarcImport::prepare(const QList<QStringList> &rows, DuplicateChoice choice)
     return true;
 }
 
+bool MarcImport::nextRows(const QList<QStringList> &rows)
+{
+    // Call numbers given so far are kept as hashes only: a later copy of one
+    // of them is looked up in the database, which now holds it.
+    for (auto it = m_callNumbers.cbegin(); it != m_callNumbers.cend(); ++it)
+        m_earlierCalls.insert(qHash(it.key()));
+    m_callNumbers.clear();
+    m_rows = rows;
+    try {
+        findDuplicates();
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return false;
+    }
+    return true;
+}
+
 QString MarcImport::checkWidths(const QStringList &values) const
 {
     for (qsizetype c = 0; c < m_profile.columns.size(); ++c) {
@@ -202,18 +228,18 @@ QString MarcImport::checkWidths(const QStringList &values) const
 void MarcImport::callNumber(const QString &cls, const QString &title, const QString &isbn, bool duplicate, int &serial,
                             QString &call)
 {
-    const QString key = cls + QChar(0x1f) + title + QChar(0x1f) + isbn;
+    const QString key = cls + QChar(0x1f) + title + QChar(0x1f) + numberKey(isbn);
     if (const auto it = m_callNumbers.constFind(key); it != m_callNumbers.cend()) {
         serial = it->first;
         call = it->second;
         return;
     }
-    // Only a record already in the catalogue (same ISBN and title) can
-    // share the call number of a copy there.
-    if (duplicate) {
-        QSqlQuery q = m_db.exec(QStringLiteral("select 种次号,索书号 from 图书资料 where 图书名称=? and 分类号=? and 标准ISBN=?")
+    // Only a record already in the catalogue (same ISBN and title), or one
+    // of an earlier part of this run, shares the call number of a copy there.
+    if (duplicate || m_earlierCalls.contains(qHash(key))) {
+        QSqlQuery q = m_db.exec(QStringLiteral("select 种次号,索书号 from 图书资料 where 图书名称=? and 分类号=? and ISBN=?")
                                     + m_db.dialect().limit(1),
-                                {title, cls, isbn}, "MarcImport::callNumber");
+                                {title, cls, numberKey(isbn)}, "MarcImport::callNumber");
         if (q.next()) {
             serial = q.value(0).toInt();
             call = q.value(1).toString();
@@ -242,7 +268,11 @@ std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool
     if (const QString tooLong = checkWidths(v); !tooLong.isEmpty())
         return MarcImportOutcome{MarcImportOutcome::Failed, {}, tooLong};
 
-    const Money price = priceOf(v.value(m_profile.priceColumn));
+    const QString priceText = v.value(m_profile.priceColumn);
+    const std::optional<Money> read = priceText.isEmpty() ? std::optional<Money>(Money()) : readPrice(priceText);
+    if (!read)
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, QStringLiteral("定价无法识别：") + priceText};
+    const Money price = *read;
     if (m_kind == NumberKind::Book) {
         // 图书名称, 标准ISBN, 分类号, 分类名, 作者信息, 定价, 出版社, 出版地, 出版年, 页码, 开本, 语种, 配送物品, 内容简介
         const QString isbn = v.value(1), cls = v.value(2), title = v.value(0);
@@ -250,14 +280,14 @@ std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool
         QString call;
         if (!cls.isEmpty())
             callNumber(cls, title, isbn, duplicate, serial, call);
-        const QString isbn13 = isbn.isEmpty() ? QString() : isbnTo13(QString(isbn).remove(QLatin1Char(' ')));
+        const QString isbn13 = numberKey(isbn);
         binds = {QString(), Status::Copy::OnShelf, title, isbn, isbn13, cls, v.value(3), serial, call, v.value(4), QVariant::fromValue(price),
                  v.value(6), v.value(7), v.value(8), v.value(9), v.value(10), v.value(11), v.value(12), v.value(13),
                  m_today.toString(QStringLiteral("yyyyMM")), m_today};
     } else {
         // 期刊名称, 标准ISSN, 刊期类别, 分类号, 分类名, 主编信息, 定价, 出版社, 出版地, 出版时间, 开本, 语种, 附件
         const QDate published = publicationDate(v.value(9));
-        const QString issn = QString(v.value(1)).remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        const QString issn = numberKey(v.value(1));
         binds = {QString(), Status::Copy::OnShelf, v.value(0), v.value(1), issn, v.value(2), v.value(3), v.value(4), v.value(5),
                  QVariant::fromValue(price), v.value(7), v.value(8), published.isValid() ? QVariant(published) : QVariant(),
                  v.value(10), v.value(11), v.value(12), m_today};
@@ -328,6 +358,19 @@ bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportO
         Transaction tx(m_db);
         // Other desks may have added copies since the last slice.
         m_classSerial.clear();
+        if (m_kind == NumberKind::Book) {
+            // The book editor's per-class lock, held to the commit so a copy
+            // saved meanwhile cannot get the same serial. Taken in one order
+            // so two imports never wait on each other crosswise.
+            QStringList classes;
+            for (qsizetype i = first; i < end; ++i)
+                if (const QString cls = m_rows.at(i).value(m_profile.classColumn); !cls.isEmpty())
+                    classes << cls;
+            classes.sort();
+            classes.removeDuplicates();
+            for (const QString &cls : std::as_const(classes))
+                lockClassSerial(m_db, cls);
+        }
         QList<Pending> pending;
         for (qsizetype i = first; i < end; ++i) {
             QVariantList binds;
@@ -340,9 +383,14 @@ bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportO
         }
         insertRows(pending, outcomes);
         tx.commit();
+        for (qsizetype i = before; i < outcomes.size(); ++i)
+            m_written += outcomes.at(i).status == MarcImportOutcome::Imported;
         return true;
     } catch (const DbError &e) {
-        m_messages.showDbError(e);
+        m_messages.showError(importStoppedText(e, m_written,
+                                               QStringLiteral("稍后再导入同一文件，对已有记录选择“跳过”（命令行缺省即为跳过），"
+                                                              "即可从中断处继续。")),
+                             e.details());
         m_next = nextBefore;
         m_callNumbers.clear();
         outcomes.resize(before);

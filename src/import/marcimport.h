@@ -42,6 +42,11 @@ public:
     // asks once what becomes of them. False when nothing is to be
     // imported (a database error has been shown).
     bool prepare(const QList<QStringList> &rows, DuplicateChoice choice = DuplicateChoice::Ask);
+    // The next part of a long file, after prepare() took the first: its rows
+    // replace the ones before (so a file of any size is imported in parts),
+    // the duplicates' answer stays. Rows written by this run are not
+    // duplicates. False on a database error (shown).
+    bool nextRows(const QList<QStringList> &rows);
     int duplicateCount() const { return int(m_duplicates.size()); }
     bool copiesDuplicates() const { return m_copyDuplicates; }
     qsizetype rowCount() const { return m_rows.size(); }
@@ -58,6 +63,7 @@ public:
 private:
     bool startNumbering();
     void findDuplicates();
+    QString numberKey(const QString &text) const;
     // The values of one row's insert (its number left blank), or the
     // outcome when the row is skipped or fails its checks.
     std::optional<MarcImportOutcome> buildRow(const QStringList &values, bool duplicate, QVariantList &binds);
@@ -77,6 +83,7 @@ private:
     MessageSink &m_messages;
     const MarcProfile &m_profile;
     QDate m_today = QDate::currentDate();
+    qint64 m_written = 0; // rows committed by this run
     NumberKind m_kind;
     QList<QStringList> m_rows;
     QSet<qsizetype> m_duplicates;
@@ -85,7 +92,9 @@ private:
     qlonglong m_next = 1;
     QHash<QString, int> m_columnWidth;
     QHash<QString, int> m_classSerial;                       // highest serial per class, read per slice
-    QHash<QString, std::pair<int, QString>> m_callNumbers; // class+title+ISBN of this run
+    QHash<QString, std::pair<int, QString>> m_callNumbers; // class+title+ISBN of this part of the run
+    QSet<size_t> m_earlierCalls;                           // hashes of those of earlier parts
+    qlonglong m_lastIdBefore = 0;                          // the catalogue as it was before the run
     QStringList m_insertColumns;
     QHash<int, QSqlQuery> m_inserts; // by rows per statement, prepared once per run
 };

@@ -1,4 +1,5 @@
 #include "import/marcprofile.h"
+#include "data/pricetext.h"
 
 namespace qandor {
 
@@ -67,28 +68,10 @@ const MarcProfile &magazineMarcProfile()
 
 QString marcPriceText(const QString &text, bool *isNumber)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    auto isAsciiLetter = [](QChar c) { return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')); };
-    if (t.size() >= 3 && isAsciiLetter(t.at(0)) && isAsciiLetter(t.at(1)) && isAsciiLetter(t.at(2)))
-        i = 3;
-    else if (!t.isEmpty() && QStringView(u"￥¥$€£").contains(t.at(0)))
-        i = 1;
-    while (i < t.size() && t.at(i).isSpace())
-        ++i;
-    const qsizetype from = i;
-    while (i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'))
-        ++i;
-    const qsizetype intEnd = i;
-    if (intEnd > from && i + 1 < t.size() && t.at(i) == QLatin1Char('.') && t.at(i + 1).isDigit()) {
-        ++i;
-        while (i < t.size() && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'))
-            ++i;
-    }
-    const bool found = intEnd > from;
+    const std::optional<Money> price = readPrice(text);
     if (isNumber)
-        *isNumber = found;
-    return found ? t.mid(from, i - from) : t;
+        *isNumber = price.has_value();
+    return price ? price->toString() : text.trimmed();
 }
 
 } // namespace qandor

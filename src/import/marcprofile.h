@@ -38,10 +38,9 @@ struct MarcProfile {
 const MarcProfile &bookMarcProfile();
 const MarcProfile &magazineMarcProfile();
 
-// The price of 010/011 $d: a currency code (three letters) or sign is
-// skipped when one is there, then the leading number is taken ("CNY25.00"
-// gives "25.00"). Without a number the text is kept as it is and
-// *isNumber is false.
+// The price of 010/011 $d as the list shows it: the amount read by
+// readPrice() ("CNY1,280.00" gives "1280.00"). A price that cannot be read
+// is kept as it is and *isNumber is false.
 QString marcPriceText(const QString &text, bool *isNumber = nullptr);
 
 } // namespace qandor

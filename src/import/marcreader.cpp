@@ -1,4 +1,8 @@
 #include "import/marcreader.h"
+#include "data/gbk.h"
+
+#include <QIODevice>
+#include <algorithm>
 
 #include <cstring>
 
@@ -43,23 +47,77 @@ QString tagText(QByteArrayView tag)
 
 } // namespace
 
+MarcReader::MarcReader(QByteArrayView bytes) : m_view(bytes) {}
+
+MarcReader::MarcReader(QIODevice *device) : m_device(device), m_eof(false) {}
+
+bool MarcReader::more(qint64 need)
+{
+    constexpr qint64 Chunk = 256 * 1024;
+    while (m_view.size() - m_at < need && !m_eof) {
+        // What was read before the record is let go first.
+        if (m_at > 0) {
+            m_buffer.remove(0, m_at);
+            m_base += m_at;
+            m_at = 0;
+        }
+        const qint64 held = m_buffer.size();
+        const qint64 want = std::max(Chunk, need - held);
+        m_buffer.resize(held + want);
+        const qint64 got = m_device->read(m_buffer.data() + held, want);
+        m_buffer.resize(held + std::max<qint64>(got, 0));
+        if (got <= 0)
+            m_eof = true;
+        m_view = m_buffer;
+    }
+    return m_view.size() - m_at >= need;
+}
+
+qint64 MarcReader::recordLength()
+{
+    // The leader's length, when it ends on a record terminator, holds even
+    // where a terminator byte stands inside a field; otherwise the next
+    // terminator ends the record.
+    if (more(Marc::LeaderLength + 1)) {
+        const qint64 declared = numberAt(m_view.sliced(m_at, 5));
+        if (declared > Marc::LeaderLength && more(declared) && m_view[m_at + declared - 1] == Marc::RecordTerminator)
+            return declared;
+    }
+    qint64 searched = 0;
+    while (true) {
+        const qint64 held = m_view.size() - m_at;
+        const char *from = m_view.data() + m_at;
+        if (const void *hit = std::memchr(from + searched, Marc::RecordTerminator, size_t(held - searched)))
+            return static_cast<const char *>(hit) - from + 1;
+        searched = held;
+        if (searched >= MaxScan)
+            return -2;
+        if (!more(held + 1))
+            return -1;
+    }
+}
+
 int MarcReader::countRecords(QByteArrayView bytes)
 {
+    MarcReader r(bytes);
     int count = 0;
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    const char *last = p;
-    while (p < end) {
-        const void *hit = std::memchr(p, Marc::RecordTerminator, size_t(end - p));
-        if (!hit)
-            break;
+    while (r.advance(false) != Step::End)
         ++count;
-        p = static_cast<const char *>(hit) + 1;
-        last = p;
+    return count;
+}
+
+int MarcReader::countRecords(QIODevice *device, bool *allUtf8)
+{
+    MarcReader r(device);
+    int count = 0;
+    bool utf8 = true;
+    while (r.advance(false) != Step::End) {
+        ++count;
+        if (allUtf8 && utf8)
+            utf8 = isValidUtf8(r.record());
     }
-    for (const char *q = last; q < end; ++q)
-        if (!isGap(*q))
-            return count + 1;
+    if (allUtf8)
+        *allUtf8 = utf8;
     return count;
 }
 
@@ -70,25 +128,35 @@ bool MarcReader::fail(const QString &reason)
     return false;
 }
 
-MarcReader::Step MarcReader::next()
+MarcReader::Step MarcReader::next() { return advance(true); }
+
+MarcReader::Step MarcReader::advance(bool parseIt)
 {
-    const qint64 size = m_bytes.size();
-    while (m_pos < size && isGap(m_bytes[m_pos]))
-        ++m_pos;
-    if (m_pos >= size)
+    m_record = {};
+    while (more(1) && isGap(m_view[m_at]))
+        ++m_at;
+    if (!more(1))
         return Step::End;
     ++m_number;
-    m_offset = m_pos;
-    const void *hit = std::memchr(m_bytes.data() + m_pos, Marc::RecordTerminator, size_t(size - m_pos));
-    if (!hit) {
-        m_pos = size;
+    m_offset = position();
+    const qint64 length = recordLength();
+    if (length == -2) {
+        // Let the bytes go and carry on after them.
+        m_at += MaxScan;
+        fail(QStringLiteral("记录过长：%1字节内没有记录结束符，不是有效的记录").arg(MaxScan));
+        return Step::Bad;
+    }
+    if (length < 0) {
+        m_record = m_view.sliced(m_at);
+        m_at = m_view.size();
         fail(QStringLiteral("记录不完整：文件在记录结束符之前结束"));
         return Step::Bad;
     }
-    const qint64 end = static_cast<const char *>(hit) - m_bytes.data() + 1;
-    const QByteArrayView record = m_bytes.sliced(m_pos, end - m_pos);
-    m_pos = end;
-    return parse(record) ? Step::Record : Step::Bad;
+    m_record = m_view.sliced(m_at, length);
+    m_at += length;
+    if (!parseIt)
+        return Step::Record;
+    return parse(m_record) ? Step::Record : Step::Bad;
 }
 
 bool MarcReader::parse(QByteArrayView record)

@@ -1,8 +1,10 @@
 #include "import/sheetimport.h"
 #include "catalogue/catalogueservices.h"
 #include "data/money.h"
+#include "data/pricetext.h"
 #include "data/schema.h"
 #include "data/statuswords.h"
+#include "import/importstop.h"
 #include "readers/readerbook.h"
 
 #include <QRegularExpression>
@@ -82,15 +84,31 @@ QString SheetImport::cellText(const SheetCell &c) const { return c.kind == Sheet
 
 bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow)
 {
+    QString problem;
+    bool isError = false;
+    if (setSheet(sheet, titleRow, dataRow, &problem, &isError))
+        return true;
+    if (isError)
+        m_messages.error(problem);
+    else
+        m_messages.warn(problem);
+    return false;
+}
+
+bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow, QString *problem, bool *isError)
+{
     m_sheet = nullptr;
     m_titles.clear();
     m_rows.clear();
+    m_written = 0;
+    *isError = false;
     if (titleRow < 1 || dataRow <= titleRow) {
-        m_messages.warn(QStringLiteral("Excel数据行位置必须在标题行位置之后，请重新设置！"));
+        *problem = QStringLiteral("Excel数据行位置必须在标题行位置之后，请重新设置！");
         return false;
     }
     if (titleRow > sheet.rowCount()) {
-        m_messages.error(QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！"));
+        *problem = QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！");
+        *isError = true;
         return false;
     }
     const QList<SheetCell> &title = sheet.rows.at(titleRow - 1);
@@ -100,15 +118,15 @@ bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow)
     for (int c = 0; c < used; ++c)
         m_titles << cellText(title.at(c));
     if (m_titles.isEmpty()) {
-        m_messages.error(QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！"));
+        *problem = QStringLiteral("Excel数据读取失败,请检查表头行数是否正确！");
+        *isError = true;
         return false;
     }
     if (m_titles.size() > m_columns.size()) {
-        m_messages.warn(QStringLiteral("Excel文件的列数（%1列）多于数据库字段数（%2个），多出的列无法导入：")
-                            .arg(m_titles.size())
-                            .arg(m_columns.size())
-                        + m_titles.mid(m_columns.size()).join(QStringLiteral("、"))
-                        + QStringLiteral("\n请删除多出的列后重新打开。"));
+        *problem = QStringLiteral("Excel文件的列数（%1列）多于数据库字段数（%2个），多出的列无法导入：")
+                       .arg(m_titles.size())
+                       .arg(m_columns.size())
+            + m_titles.mid(m_columns.size()).join(QStringLiteral("、")) + QStringLiteral("\n请删除多出的列后重新打开。");
         m_titles.clear();
         return false;
     }
@@ -123,6 +141,17 @@ bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow)
     return true;
 }
 
+QStringList SheetImport::titleMismatches() const
+{
+    QStringList out;
+    for (qsizetype c = 0; c < m_titles.size(); ++c) {
+        const QString &name = m_columns.at(c).name;
+        if (m_titles.at(c).compare(name, Qt::CaseInsensitive) != 0)
+            out << QStringLiteral("第%1列标题为“%2”，该列将导入到“%3”").arg(c + 1).arg(m_titles.at(c), name);
+    }
+    return out;
+}
+
 SheetImport::Converted SheetImport::convert(int r) const
 {
     Converted out;
@@ -131,6 +160,13 @@ SheetImport::Converted SheetImport::convert(int r) const
         out.error = QLatin1Char('[') + column + QStringLiteral("]") + why;
         return out;
     };
+    if (const auto problem = m_sheet->rowProblems.constFind(r); problem != m_sheet->rowProblems.cend()) {
+        out.error = *problem;
+        return out;
+    }
+    // What a spreadsheet program writes for a long number kept as a number
+    // ("9.78711E+12"): its last digits are gone and cannot be told back.
+    static const QRegularExpression exponent(QStringLiteral("^\\d(\\.\\d+)?[eE]\\+\\d{1,3}$"));
     for (int c = 0; c < n; ++c) {
         const SheetColumn &col = m_columns.at(c);
         const SheetCell &cell = m_sheet->cell(r, c + 1);
@@ -139,6 +175,9 @@ SheetImport::Converted SheetImport::convert(int r) const
         case SheetColumnKind::Text:
             if (col.width > 0 && text.size() > col.width)
                 return fail(col.name, QStringLiteral("超过%1个字符").arg(col.width));
+            if (cell.kind == SheetCell::Text && exponent.match(text).hasMatch())
+                return fail(col.name, QStringLiteral("是科学计数法形式的数字（") + text
+                                          + QStringLiteral("），后面的位数已丢失：请把该列设为文本格式，填好完整的号码后重新保存"));
             out.values << text;
             break;
         case SheetColumnKind::Date: {
@@ -176,7 +215,11 @@ SheetImport::Converted SheetImport::convert(int r) const
                 out.values << QVariant::fromValue(Money());
                 break;
             }
-            const auto m = Money::parse(text);
+            // Plain amounts first (a negative balance too), then a price as
+            // catalogues write it ("CNY1,280.00", "36.50元").
+            std::optional<Money> m = Money::parse(text);
+            if (!m)
+                m = readPrice(text);
             if (!m || std::llabs(m->units()) >= 922337203685477LL)
                 return fail(col.name, QStringLiteral("不是有效的金额：") + text);
             out.values << QVariant::fromValue(*m);
@@ -293,9 +336,13 @@ bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outc
             outcomes << o;
         }
         tx.commit();
+        for (int i = before; i < outcomes.size(); ++i)
+            m_written += outcomes.at(i).imported;
         return true;
     } catch (const DbError &e) {
-        m_messages.showDbError(e);
+        m_messages.showError(importStoppedText(e, m_written,
+                                               QStringLiteral("稍后再导入同一文件即可继续：已导入的行会因编号已存在而不再写入。")),
+                             e.details());
         outcomes.resize(before);
         for (int i = first; i < end; ++i)
             outcomes << SheetRowOutcome{m_rows.at(i), false, QStringLiteral("数据库写入失败：") + e.userMessage(), cellsOf(m_rows.at(i))};

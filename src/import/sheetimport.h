@@ -61,7 +61,14 @@ public:
     // the rows are wrong, the title row is empty, or the sheet has more
     // columns than the table.
     bool setSheet(const SheetData &sheet, int titleRow, int dataRow);
+    // The same without a message: *problem says what is wrong (*isError
+    // telling an error from a warning), for a screen that re-reads the
+    // rows as they are being set.
+    bool setSheet(const SheetData &sheet, int titleRow, int dataRow, QString *problem, bool *isError);
     const QStringList &titles() const { return m_titles; }
+    // The title cells that do not name the column they fill (columns go by
+    // position), one line each; empty when every title names its column.
+    QStringList titleMismatches() const;
     // Data rows to import (wholly empty rows not counted).
     int rowCount() const { return int(m_rows.size()); }
 
@@ -82,6 +89,7 @@ private:
     MessageSink &m_messages;
     const SheetTarget &m_target;
     QDate m_today = QDate::currentDate();
+    qint64 m_written = 0; // rows committed since the sheet was set
     QList<SheetColumn> m_columns;
     QStringList m_titles;
     QList<int> m_rows; // sheet row numbers to import

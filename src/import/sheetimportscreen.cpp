@@ -112,6 +112,8 @@ SheetImportScreen::SheetImportScreen(Database &db, MessageSink &messages, const 
             openFile(path);
     });
     connect(m_inputButton, &QPushButton::clicked, this, &SheetImportScreen::startImport);
+    connect(m_titleRow, &QSpinBox::valueChanged, this, &SheetImportScreen::rowsChanged);
+    connect(m_dataRow, &QSpinBox::valueChanged, this, &SheetImportScreen::rowsChanged);
     connect(quit, &QPushButton::clicked, this, &SheetImportScreen::reject);
 
     m_timer = new QTimer(this);
@@ -158,6 +160,7 @@ bool SheetImportScreen::openFile(const QString &path)
         return false;
     }
     m_sheet = std::move(sheet);
+    m_sheetOpen = true;
     if (!m_import.setSheet(m_sheet, m_titleRow->value(), m_dataRow->value()))
         return false;
     m_titles->addItems(m_import.titles());
@@ -165,6 +168,26 @@ bool SheetImportScreen::openFile(const QString &path)
     m_messages.inform(QStringLiteral("Excel标题字段读取成功,请检查数据库字段名和Excel字段名是否一一对应，确认无误后可以进行导入操作！"));
     m_status->setText(QStringLiteral("Excel文件成功打开！"));
     return true;
+}
+
+void SheetImportScreen::rowsChanged()
+{
+    // The open sheet is read again at once with the new rows; a setting
+    // that does not fit yet (mid-way through typing) is said on the status
+    // line rather than in a box at every step.
+    if (!m_sheetOpen || m_busy)
+        return;
+    m_titles->clear();
+    m_count->setText(QStringLiteral("0条"));
+    QString problem;
+    bool isError = false;
+    if (!m_import.setSheet(m_sheet, m_titleRow->value(), m_dataRow->value(), &problem, &isError)) {
+        m_status->setText(problem);
+        return;
+    }
+    m_titles->addItems(m_import.titles());
+    m_count->setText(QString::number(m_import.rowCount()) + QStringLiteral("条"));
+    m_status->setText(QStringLiteral("已按新的标题行和数据行位置重新读取。"));
 }
 
 void SheetImportScreen::startImport()

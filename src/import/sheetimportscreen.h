@@ -46,6 +46,7 @@ public:
 
 private:
     void importSlice();
+    void rowsChanged();
     void finish(bool stopped);
     void addRow(QTreeWidget *list, const SheetRowOutcome &o);
 
@@ -54,7 +55,7 @@ private:
     const SheetTarget &m_target;
     SheetImport m_import;
     SheetData m_sheet;
-    bool m_busy = false, m_quitPending = false, m_askedQuit = false;
+    bool m_busy = false, m_quitPending = false, m_askedQuit = false, m_sheetOpen = false;
     int m_done = 0, m_imported = 0, m_failed = 0;
     QElapsedTimer m_clock;
 

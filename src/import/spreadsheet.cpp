@@ -246,6 +246,10 @@ bool readXlsx(const QString &path, SheetData &out, QString *error)
     out.rows.clear();
     QXmlStreamReader x(sheet);
     int nextRow = 0, nextColumn = 0;
+    struct Merge {
+        int row, column, lastRow;
+    };
+    QList<Merge> merged;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -254,6 +258,13 @@ bool readXlsx(const QString &path, SheetData &out, QString *error)
             const int r = attr(x, "r").toInt();
             nextRow = r > 0 ? r : nextRow + 1;
             nextColumn = 0;
+            continue;
+        }
+        if (x.name() == QLatin1String("mergeCell")) {
+            const QStringList ends = attr(x, "ref").split(QLatin1Char(':'));
+            int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+            if (ends.size() == 2 && cellRef(ends[0], r1, c1) && cellRef(ends[1], r2, c2) && r2 > r1 && r2 <= 1048576)
+                merged.append({r1, c1, r2});
             continue;
         }
         if (x.name() != QLatin1String("c"))
@@ -326,6 +337,22 @@ bool readXlsx(const QString &path, SheetData &out, QString *error)
     if (x.hasError()) {
         *error = damaged;
         return false;
+    }
+    // A cell merged over several rows holds its value in the top row only;
+    // each row it covers gets the value, as a reader of the sheet sees it.
+    // Cells merged across columns are left: the value belongs to one column.
+    for (const Merge &m : std::as_const(merged)) {
+        const SheetCell top = out.cell(m.row, m.column);
+        if (top.isEmpty())
+            continue;
+        while (out.rows.size() < m.lastRow)
+            out.rows.append(QList<SheetCell>());
+        for (int r = m.row + 1; r <= m.lastRow; ++r) {
+            QList<SheetCell> &cells = out.rows[r - 1];
+            while (cells.size() < m.column)
+                cells.append(SheetCell());
+            cells[m.column - 1] = top;
+        }
     }
     return true;
 }
@@ -403,34 +430,49 @@ bool readXls(const QString &path, SheetData &out, QString *error)
 
 bool readCsv(const QByteArray &raw, SheetData &out)
 {
-    QByteArray bytes = raw;
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else if (isValidUtf8(bytes))
-        text = QString::fromUtf8(bytes);
-    else
-        text = fromGbk(bytes);
-    out.rows.clear();
-    QList<SheetCell> row;
-    QString field;
+    // Cut into rows and cells on the bytes: quotes, commas and line ends are
+    // ASCII and never part of a UTF-8 or GBK character. Each row is then
+    // decoded on its own, so a row saved in the other character set is read
+    // right and bytes that are neither are named with their row, never
+    // dropped or guessed.
+    const bool bom = raw.startsWith("\xEF\xBB\xBF");
+    const QByteArrayView bytes = QByteArrayView(raw).sliced(bom ? 3 : 0);
+    const bool wholeUtf8 = bom || isValidUtf8(bytes);
+    struct RawRow {
+        QList<QByteArray> cells;
+        QList<bool> quoted;
+        bool ascii = true, utf8 = true;
+        bool wide = false; // a byte that starts a 3- or 4-byte UTF-8 character (all CJK ones do)
+    };
+    QList<RawRow> rows;
+    RawRow row;
+    QByteArray field;
     bool quoted = false, fieldQuoted = false, any = false;
+    int utf8Rows = 0, otherRows = 0;
     auto endField = [&] {
-        row.append(field.isEmpty() && !fieldQuoted ? SheetCell() : SheetCell{SheetCell::Text, field, {}});
+        for (char c : std::as_const(field)) {
+            row.ascii = row.ascii && static_cast<unsigned char>(c) < 0x80;
+            row.wide = row.wide || static_cast<unsigned char>(c) >= 0xe0;
+        }
+        row.utf8 = row.utf8 && (wholeUtf8 || isValidUtf8(field));
+        row.cells.append(field);
+        row.quoted.append(fieldQuoted);
         field.clear();
         fieldQuoted = false;
     };
     auto endRow = [&] {
         endField();
-        out.rows.append(row);
-        row.clear();
+        if (!row.ascii)
+            ++(row.utf8 ? utf8Rows : otherRows);
+        rows.append(std::move(row));
+        row = RawRow();
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         any = true;
         if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+            if (c == '"') {
+                if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
                     field += c;
                     ++i;
                 } else {
@@ -439,12 +481,12 @@ bool readCsv(const QByteArray &raw, SheetData &out)
             } else {
                 field += c;
             }
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+        } else if (c == '"' && field.isEmpty()) {
             quoted = fieldQuoted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == ',') {
             endField();
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
             endRow();
             any = false;
@@ -454,6 +496,43 @@ bool readCsv(const QByteArray &raw, SheetData &out)
     }
     if (any)
         endRow();
+
+    // Short GBK text can happen to be valid UTF-8 ("图" is, as two-byte
+    // characters); Chinese in UTF-8 takes three bytes a character. In a file
+    // that is mostly GBK, a row valid as UTF-8 with only short characters is
+    // read as GBK.
+    const bool mostlyGbk = otherRows > utf8Rows;
+    GbkDecoder gbk;
+    out.rows.clear();
+    out.rowProblems.clear();
+    out.rows.reserve(rows.size());
+    for (const RawRow &r : std::as_const(rows)) {
+        bool asGbk = !r.ascii && (!r.utf8 || (mostlyGbk && !r.wide));
+        QList<QString> texts;
+        bool decoded = true;
+        if (asGbk) {
+            for (const QByteArray &f : r.cells) {
+                bool ok = true;
+                texts << gbk.decode(f, &ok);
+                decoded = decoded && ok;
+            }
+            if (!decoded && r.utf8) {
+                asGbk = false;
+                decoded = true;
+                texts.clear();
+            }
+        }
+        if (!asGbk)
+            for (const QByteArray &f : r.cells)
+                texts << QString::fromUtf8(f);
+        QList<SheetCell> cells;
+        cells.reserve(r.cells.size());
+        for (qsizetype i = 0; i < r.cells.size(); ++i)
+            cells.append(r.cells.at(i).isEmpty() && !r.quoted.at(i) ? SheetCell() : SheetCell{SheetCell::Text, texts.at(i), {}});
+        out.rows.append(cells);
+        if (!decoded)
+            out.rowProblems.insert(int(out.rows.size()), QStringLiteral("该行含有既不是UTF-8也不是GBK编码的字节，无法读取"));
+    }
     return true;
 }
 

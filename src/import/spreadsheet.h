@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,12 +20,16 @@ struct SheetCell {
 struct SheetData {
     QList<QList<SheetCell>> rows;
     QString sheetName;
+    // Rows that could not be read as they are (1-based row → reason): a
+    // CSV row whose bytes are neither UTF-8 nor GBK.
+    QHash<int, QString> rowProblems;
     const SheetCell &cell(int row, int column) const; // 1-based; an empty cell outside
     int rowCount() const { return int(rows.size()); }
 };
 
 // Reads the sheet a spreadsheet file opens on (.xlsx: the active tab, .xls:
-// the first sheet) or a .csv file (UTF-8 or GBK, RFC 4180 quoting).
+// the first sheet) or a .csv file (RFC 4180 quoting; UTF-8 or GBK, decided
+// row by row, a row that is neither listed in rowProblems).
 // False with *error set (a message for the operator) when the file is not
 // a spreadsheet, is protected by a password or is damaged.
 bool readSpreadsheet(const QString &path, SheetData &out, QString *error);

@@ -133,7 +133,8 @@ void TestHousekeeping::upgradeOlderDatabaseTwice()
     QCOMPARE(value(db, QStringLiteral("select count(*) from ZTR_FLAG")), QStringLiteral("2"));
     QCOMPARE(value(db, QStringLiteral("select name from ZTR_FLAG where mark=?"), {QStringLiteral("I")}), QStringLiteral("文学"));
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00001")}), QStringLiteral("9787111071273"));
-    QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00002")}), QStringLiteral("9787506325127"));
+    // A wrong check digit is kept: recomputed, the number would be another book's.
+    QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00002")}), QStringLiteral("9787506325120"));
     QCOMPARE(value(db, QStringLiteral("select ISBN from 图书资料 where 图书编号=?"), {QStringLiteral("00003")}), QStringLiteral("ISBN?"));
     QCOMPARE(value(db, QStringLiteral("select ISSN from 期刊资料")), QStringLiteral("10021234"));
     // New rights are granted to existing operators; new reader columns start at their defaults.

@@ -39,8 +39,9 @@ void TestHubServices::isbnTo13_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("10 digits with X check") << QStringLiteral("7-5063-2512-X") << QStringLiteral("9787506325127");
-    QTest::newRow("13 digits recomputed") << QStringLiteral("978-7-5063-2512-0") << QStringLiteral("9787506325127");
+    QTest::newRow("10 digits, wrong X check: kept") << QStringLiteral("7-5063-2512-X") << QStringLiteral("750632512X");
+    QTest::newRow("13 digits, wrong check: kept") << QStringLiteral("978-7-5063-2512-0") << QStringLiteral("9787506325120");
+    QTest::newRow("10 digits with X check") << QStringLiteral("0-8044-2957-X") << QStringLiteral("9780804429573");
     QTest::newRow("10 digits") << QStringLiteral("7-111-07127-1") << QStringLiteral("9787111071273");
     QTest::newRow("blanks around") << QStringLiteral("  7111071271 ") << QStringLiteral("9787111071273");
     QTest::newRow("check digit 0") << QStringLiteral("9787111071280") << QStringLiteral("9787111071280");

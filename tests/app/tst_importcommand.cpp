@@ -29,6 +29,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void spreadsheetRowsAndFailures();
+    void spreadsheetFilesStoreNothingWrong_data();
+    void spreadsheetFilesStoreNothingWrong();
 
 private:
     int run(const QStringList &args);
@@ -131,9 +133,64 @@ void TestImportCommand::spreadsheetRowsAndFailures()
     QVERIFY(QString::fromUtf8(report.readAll()).contains(s("4\t[图书名称]不能为空")));
     QString error;
     auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
-    QCOMPARE(db->scalar(s("select ISBN from 图书资料 where 图书编号='X1'")).toString(), s("9787020000012"));
+    QCOMPARE(db->scalar(s("select ISBN from 图书资料 where 图书编号='X1'")).toString(), s("7020000017"));
     // The rows no longer fit a title row that follows the data.
     QCOMPARE(run({s("excel-books"), csv, s("--title-row=3"), s("--data-row=2")}), 1);
+}
+
+void TestImportCommand::spreadsheetFilesStoreNothingWrong_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stored"); // 图书编号:图书名称:ISBN of every row, by number
+    QTest::addColumn<QString>("says");   // in the output, the errors or the failure file
+    const QByteArray title = s("图书编号,图书名称,标准ISBN\r\n").toUtf8();
+    QTest::newRow("UTF-8 file with one GBK cell")
+        << title + s("X1,围城,9787111071273\r\nX2,").toUtf8() + toGbk(s("平凡的世界")) + s(",\r\nX3,边城,\r\n").toUtf8() << QStringList()
+        << 0 << s("X1:围城:9787111071273;X2:平凡的世界:;X3:边城:") << s("导入3行");
+    QTest::newRow("stray byte in a GBK file")
+        << toGbk(s("图书编号,图书名称\r\nX1,围城\r\nX2,边")) + "\xff" + toGbk(s("城\r\n")) << QStringList() << 0 << s("X1:围城:")
+        << s("3\t该行含有既不是UTF-8也不是GBK编码的字节");
+    QTest::newRow("GBK file with a one-character title that is valid UTF-8 too")
+        << toGbk(s("图书编号,图书名称\r\nX1,图\r\nX2,平凡的世界\r\n")) << QStringList() << 0 << s("X1:图:;X2:平凡的世界:") << s("导入2行");
+    QTest::newRow("GBK file with one UTF-8 row")
+        << toGbk(s("图书编号,图书名称\r\nX1,平凡的世界\r\n")) + s("X2,围城\r\n").toUtf8() + toGbk(s("X3,边城\r\n")) << QStringList()
+        << 0 << s("X1:平凡的世界:;X2:围城:;X3:边城:") << s("导入3行");
+    QTest::newRow("titles swapped")
+        << s("图书名称,图书编号\r\n平凡的世界,X1\r\n").toUtf8() << QStringList() << 1 << QString()
+        << s("第1列标题为“图书名称”，该列将导入到“图书编号”");
+    QTest::newRow("titles swapped, position taken on purpose")
+        << s("书号,书名\r\nX1,平凡的世界\r\n").toUtf8() << QStringList{s("--ignore-titles")} << 0 << s("X1:平凡的世界:")
+        << s("导入1行");
+    QTest::newRow("ISBN in exponent form")
+        << title + s("X1,围城,9.78711E+12\r\nX2,边城,978-7-111-07127-3\r\n").toUtf8() << QStringList() << 0
+        << s("X2:边城:9787111071273") << s("2\t[标准ISBN]是科学计数法形式的数字（9.78711E+12）");
+}
+
+void TestImportCommand::spreadsheetFilesStoreNothingWrong()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, stored);
+    QFETCH(QString, says);
+    const QString csv = m_home->filePath(s("books.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QCOMPARE(run(QStringList{s("excel-books"), csv} + options), code);
+    QFile report(csv + s(".errors.txt"));
+    const QString all = m_out + m_err + (report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()) : QString());
+    QVERIFY2(all.contains(says), qPrintable(all));
+    QString error;
+    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    QSqlQuery q = db->exec(s("select 图书编号,图书名称,ISBN from 图书资料 order by 图书编号"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() + QLatin1Char(':') + q.value(2).toString();
+    QCOMPARE(rows.join(QLatin1Char(';')), stored);
 }
 
 QTEST_GUILESS_MAIN(TestImportCommand)

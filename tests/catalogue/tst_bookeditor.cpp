@@ -291,7 +291,7 @@ void TestBookEditor::recallByIsbn()
     t.createDelivered();
     BookEditorLogic ed(t.db(), t.sink, {true, 5});
     const QByteArray pic = samplePicture(24, 30);
-    QVERIFY(addBook(ed, s("红楼梦"), s("I242.4"), s("7-5063-2512-X"), pic));
+    QVERIFY(addBook(ed, s("红楼梦"), s("I242.4"), s("7-5063-2512-8"), pic));
     QCOMPARE(t.db().scalar(s("select ISBN from 图书资料")).toString(), s("9787506325127"));
 
     BookEditorLogic next(t.db(), t.sink, {true, 5});
@@ -307,7 +307,7 @@ void TestBookEditor::recallByIsbn()
     QCOMPARE(t.sink.entries.size(), 2);
     QCOMPARE(t.sink.lastText(), s("从库中检索到拥有相同ISBN号的图书资料，是否调用其相关信息？"));
     QCOMPARE(next.record.value(s("图书名称")).toString(), s("红楼梦"));
-    QCOMPARE(next.record.value(s("标准ISBN")).toString(), s("7-5063-2512-X"));
+    QCOMPARE(next.record.value(s("标准ISBN")).toString(), s("7-5063-2512-8"));
     QCOMPARE(next.record.value(s("作者信息")).toString(), s("曹雪芹"));
     QCOMPARE(next.record.value(s("定价")).value<Money>(), Money::fromFen(4550));
     QCOMPARE(next.record.value(s("图片")).toByteArray(), pic);
@@ -619,7 +619,7 @@ void TestBookEditor::isbnFollowsTheStandardNumber()
     t.createDelivered();
     BookEditorLogic ed(t.db(), t.sink, {true, 5});
     t.sink.defaultAnswer = true;
-    QVERIFY(addBook(ed, s("红楼梦"), s("I242"), s("7-5063-2512-X")));
+    QVERIFY(addBook(ed, s("红楼梦"), s("I242"), s("7-5063-2512-8")));
     auto isbnOf = [&] { return t.db().scalar(s("select ISBN from 图书资料")).toString(); };
     QCOMPARE(isbnOf(), s("9787506325127"));
     // Edited: the desk finds the book under its new number only.

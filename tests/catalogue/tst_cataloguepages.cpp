@@ -118,6 +118,14 @@ void TestCataloguePages::bookPages_data()
         << Rows{{s("标准ISBN"), s("978-7-111-07127-1")}, {s("定价"), s("48.00")}};
     QTest::newRow("price not a number")
         << sampleBookRows(s("978-7-111-11111-1:CNY价格不详"), s("围城")) << Rows{{s("定价"), s("0")}};
+    QTest::newRow("thousands separator")
+        << sampleBookRows(s("978-7-111-07127-3:CNY1,280.00"), s("辞海")) << Rows{{s("定价"), s("1280.00")}};
+    QTest::newRow("yuan sign and binding")
+        << sampleBookRows(s("978-7-111-07127-3:￥36.50 (精装)"), s("辞海")) << Rows{{s("定价"), s("36.50")}};
+    Rows labelInSummary = sampleBookRows(s("978-7-111-07127-3:CNY20.00"), s("平凡的世界 / 路遥著"));
+    labelInSummary[6].second = s("全书以孙家兄弟为中心，主题是普通人的奋斗。");
+    QTest::newRow("a label word inside an earlier value")
+        << labelInSummary << Rows{{s("内容简介"), s("全书以孙家兄弟为中心，主题是普通人的奋斗。")}, {s("分类名"), s("C语言-程序设计")}};
     QTest::newRow("no price") << sampleBookRows(s("978-7-111-11111-1"), s("围城"))
                               << Rows{{s("标准ISBN"), s("978-7-111-11111-1")}, {s("定价"), s("0")}};
     QTest::newRow("title without a slash") << sampleBookRows(s("7-5063-2201-X"), s("围城"))
@@ -186,6 +194,8 @@ void TestCataloguePages::magazinePages_data()
     twoPrices.insert(1, {s("ISSN/价格"), s("1005-1805:CNY5.00(2010)")});
     QTest::newRow("the last price counts") << twoPrices
                                            << Rows{{s("标准ISSN"), s("1005-1805")}, {s("定价"), s("5.00")}};
+    QTest::newRow("thousands separator") << sampleMagazineRows(s("1005-1805:CNY1,200.00"), s("读者"))
+                                         << Rows{{s("定价"), s("1200.00")}};
     QTest::newRow("price not a number") << sampleMagazineRows(s("1005-1805:CNY不详"), s("读者"))
                                         << Rows{{s("定价"), s("0")}};
     QTest::newRow("one editor") << Rows{{s("题名责任者项"), s("读者")}, {s("个人名称等同"), s("胡亚权")}}

@@ -47,6 +47,9 @@ struct FakeInternet {
     QMap<QString, QList<Rows>> records;
     QMap<QString, QString> covers; // key -> medium picture path
     bool gbk = false;
+    QByteArray gbkContentType = "text/html"; // what the server says of its GBK pages
+    bool gbkMeta = true;                     // whether they name their charset
+    int recordPadding = 0;                   // bytes of blanks after each record page
     bool hangAll = false;
     int delayMs = 0;
 
@@ -87,7 +90,10 @@ struct FakeInternet {
 
     Response page(const QString &body) const
     {
-        return {200, gbk ? "text/html" : "text/html; charset=utf-8", htmlPage(body, gbk ? "gbk" : "utf-8")};
+        QByteArray bytes = htmlPage(body, gbk ? "gbk" : "utf-8");
+        if (gbk && !gbkMeta)
+            bytes.replace("; charset=gbk", "");
+        return {200, gbk ? gbkContentType : QByteArray("text/html; charset=utf-8"), bytes};
     }
     QString keyOf(const Request &r) const
     {
@@ -136,7 +142,9 @@ struct FakeInternet {
         if (path == s("/F/S1-rec") && n >= 1 && n <= found.size()) {
             const int total = found.size() == 1 ? 0 : int(found.size());
             const QString next = n < found.size() ? s("/F/S1-rec?set=%1&n=%2").arg(set).arg(n + 1) : QString();
-            return page(recordBody(found.at(n - 1), n, total, next));
+            Response res = page(recordBody(found.at(n - 1), n, total, next));
+            res.body += QByteArray(recordPadding, ' ');
+            return res;
         }
         if (path == s("/book/"))
             return page(s("<form action=\"/subject_search\" method=get><input type=hidden name=cat value=1001>"
@@ -216,6 +224,8 @@ private slots:
     void aRefusedConnectionIsOffline();
     void theSearchFormIsSentInThePagesCodePage();
     void cacheKeysAndDuplicates();
+    void pagesTooLargeOrMislabelled_data();
+    void pagesTooLargeOrMislabelled();
     void covers_data();
     void covers();
     void bookEditorFromTheCatalogue();
@@ -386,6 +396,55 @@ void TestOnlineLookup::theSearchFormIsSentInThePagesCodePage()
     QVERIFY2(target.contains("request=%B3%CC%D0%F2+%C9%E8%BC%C6"), target.constData());
 }
 
+void TestOnlineLookup::pagesTooLargeOrMislabelled_data()
+{
+    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<bool>("meta");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    using R = CatalogueLookup::Result;
+    QTest::newRow("GBK page said to be UTF-8, its meta tag right")
+        << true << QByteArray("text/html; charset=utf-8") << true << 0 << int(R::Filled) << QString();
+    QTest::newRow("GBK page said to be UTF-8, no meta tag")
+        << true << QByteArray("text/html; charset=UTF-8") << false << 0 << int(R::Filled) << QString();
+    QTest::newRow("GBK page with no charset anywhere") << true << QByteArray("text/html") << false << 0 << int(R::Filled) << QString();
+    QTest::newRow("a record page of 3 MB is not read")
+        << false << QByteArray() << true << 3 * 1024 * 1024 << int(R::NotFound) << s("页面过大");
+}
+
+void TestOnlineLookup::pagesTooLargeOrMislabelled()
+{
+    QFETCH(bool, gbk);
+    QFETCH(QByteArray, contentType);
+    QFETCH(bool, meta);
+    QFETCH(int, padding);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    FakeInternet net;
+    net.gbk = gbk;
+    net.gbkContentType = contentType;
+    net.gbkMeta = meta;
+    net.recordPadding = padding;
+    net.records.insert(s("9787302123453"), {book(s("978-7-302-12345-3"), s("平凡的世界"), s("CNY1,280.00"))});
+    CatalogueLookup lookup(t.db(), t.sink, net.endpoints());
+    QSignalSpy done(&lookup, &CatalogueLookup::finished);
+    lookup.start(CatalogueLookup::Mode::Isbn, s("9787302123453"));
+    QTRY_COMPARE(done.size(), 1);
+    QCOMPARE(int(done.at(0).at(0).value<CatalogueLookup::Result>()), result);
+    if (CatalogueLookup::Result(result) == CatalogueLookup::Result::Filled) {
+        QCOMPARE(lookup.record().value(s("图书名称")), s("平凡的世界"));
+        QCOMPARE(lookup.record().value(s("定价")), s("1280.00"));
+        QVERIFY(t.sink.entries.isEmpty());
+    } else {
+        QVERIFY2(t.sink.lastText().contains(message), qPrintable(t.sink.lastText()));
+        QCOMPARE(rows(t, "Book"), 0);
+    }
+}
+
 void TestOnlineLookup::cacheKeysAndDuplicates()
 {
     QANDOR_TESTDB(t);
@@ -410,6 +469,12 @@ void TestOnlineLookup::cacheKeysAndDuplicates()
     QCOMPARE(cache.books(s("750632201X"), false).size(), 1);
     QCOMPARE(cache.books(s("7-5063-2201-X"), false).size(), 1);
     QCOMPARE(cache.books(s("%"), false).size(), 0);
+    // A number one digit off in its check digit is another number, not this book.
+    CatalogueRecord checked{{s("图书名称"), s("计算机网络")}, {s("标准ISBN"), s("978-7-111-07127-3")}, {s("定价"), s("0")}};
+    QVERIFY(cache.store(LookupCache::Kind::Book, checked));
+    QCOMPARE(cache.books(s("9787111071273"), false).size(), 1);
+    QCOMPARE(cache.books(s("978-7-111-07127-4"), false).size(), 0);
+    QCOMPARE(cache.books(s("7111071271"), false).size(), 1);
 
     CatalogueRecord m{{s("期刊名称"), s("读者")}, {s("标准ISSN"), s("1005-1805")}, {s("定价"), s("0")}};
     QVERIFY(cache.store(LookupCache::Kind::Magazine, m));
@@ -468,7 +533,7 @@ void TestOnlineLookup::bookEditorFromTheCatalogue()
         nine << book(s("978-7-5000-0000-0"), s("百科全书 第%1卷").arg(i), i == 2 ? s("CNY不详") : s("CNY10.00"));
     net.records.insert(s("9787500000000"), nine);
     net.covers.insert(s("9787302123453"), s("/view/mpic/s1.jpg"));
-    net.covers.insert(s("9787500000006"), s("/view/mpic/s2.jpg")); // its picture is gone
+    net.covers.insert(s("9787500000000"), s("/view/mpic/s2.jpg")); // its picture is gone
 
     BookEditorDialog dlg(context(t, net.endpoints(), dir.filePath(s("BFA.dat"))));
     QVERIFY(dlg.startAdd());
@@ -510,7 +575,8 @@ void TestOnlineLookup::bookEditorFromTheCatalogue()
     QCOMPARE(dlg.logic().record.value(s("定价")).value<Money>(), Money());
     QTRY_VERIFY(!dlg.lookupRunning());
     // The chosen book's cover cannot be fetched: the picture there stays.
-    QCOMPARE(net.searches().last().queryItemValue(s("search_text")), s("9787500000006"));
+    // Its number is searched as written (its check digit is not recomputed).
+    QCOMPARE(net.searches().last().queryItemValue(s("search_text")), s("9787500000000"));
     QCOMPARE(t.sink.texts(), QStringList{s("图书封面获取失败，请稍后重试！")});
     QCOMPARE(dlg.logic().record.value(s("图片")).toByteArray(), firstCover);
     t.sink.clear();

@@ -1,3 +1,4 @@
+#include "catalogue/catalogueservices.h"
 #include "catalogue/itemnumbering.h"
 #include "import/marcbatch.h"
 #include "import/marcimport.h"
@@ -62,6 +63,7 @@ private slots:
     void reimportAsksOnceAboutDuplicates();
     void badRowsFailWithReasonOthersImport();
     void numberTakenByAnotherDeskIsSteppedOver();
+    void serialTakenByAnOpenEditorIsNotGivenTwice();
     void numberingRuleThatCannotBeFollowedIsSaidOnce_data();
     void numberingRuleThatCannotBeFollowedIsSaidOnce();
     void databaseFailureLeavesTheSliceUnwritten();
@@ -79,8 +81,8 @@ void TestMarcImport::booksGetNumbersCallNumbersAndStatus()
     const QDate today(2026, 3, 9);
     MarcImport import(db, t.sink, bookMarcProfile());
     import.setToday(today);
-    const QList<QStringList> rows{book("围城", "7-02-000001-7", "I247.5", "25.00"), book("边城", "978-7-5327-1234-5", "I247.5", "CNY18.5"),
-                                  book("算法", "", "TP3", "赠送"), book("无类", "", "")};
+    const QList<QStringList> rows{book("围城", "7-111-07127-1", "I247.5", "25.00"), book("边城", "978-7-5327-1234-5", "I247.5", "CNY18.5"),
+                                  book("算法", "", "TP3", ""), book("无类", "", "")};
     QVERIFY(import.prepare(rows));
     QCOMPARE(import.duplicateCount(), 0);
     const QList<MarcImportOutcome> out = importAll(import, rows);
@@ -93,8 +95,9 @@ void TestMarcImport::booksGetNumbersCallNumbersAndStatus()
 
     QSqlQuery q = db.exec(s("select 图书编号,状态,种次号,索书号,ISBN,定价,批次,入库时间,出版地 from 图书资料 where 图书编号>'00041' order by 图书编号"));
     struct Expected { const char *number; int serial; const char *call; const char *isbn13; const char *price; };
-    const Expected expected[] = {{"00042", 8, "I247.5/8", "9787020000012", "25.00"},
-                                 {"00043", 9, "I247.5/9", "9787532712342", "18.50"},
+    // A wrong check digit is kept as the supplier wrote it, never recomputed.
+    const Expected expected[] = {{"00042", 8, "I247.5/8", "9787111071273", "25.00"},
+                                 {"00043", 9, "I247.5/9", "9787532712345", "18.50"},
                                  {"00044", 1, "TP3/1", "", "0.00"},
                                  {"00045", 0, "", "", "25.00"}};
     for (const Expected &e : expected) {
@@ -153,12 +156,14 @@ void TestMarcImport::reimportAsksOnceAboutDuplicates()
     QANDOR_TESTDB(t);
     t.createDelivered();
     Database &db = t.db();
-    const QList<QStringList> rows{book("围城", "7-02-000001-7", "I247.5"), book("边城", "7-5327-1234-5", "I247.5"),
+    // The same books with their ISBNs written another way the second time.
+    const QList<QStringList> earlier{book("围城", "7-111-07127-1", "I247.5"), book("边城", "978-7-5063-2512-7", "I247.5")};
+    const QList<QStringList> rows{book("围城", "9787111071273", "I247.5"), book("边城", "978 7 5063 2512 7", "I247.5"),
                                   book("新书", "7-5327-0000-1", "I247.5")};
     {
         MarcImport first(db, t.sink, bookMarcProfile());
-        QVERIFY(first.prepare(rows.mid(0, 2)));
-        importAll(first, rows.mid(0, 2));
+        QVERIFY(first.prepare(earlier));
+        importAll(first, earlier);
     }
     QCOMPARE(count(db, "图书资料"), 2);
     t.sink.clear();
@@ -194,7 +199,8 @@ void TestMarcImport::badRowsFailWithReasonOthersImport()
     Database &db = t.db();
     QStringList tooLong = book("地名太长", "", "K");
     tooLong[7] = QString(51, QChar(0x5730));
-    const QList<QStringList> rows{book("好书", "", "K"), book("", "7-02-000001-7", "K"), tooLong, book("又一本", "", "K")};
+    const QList<QStringList> rows{book("好书", "", "K"), book("", "7-02-000001-7", "K"), tooLong, book("又一本", "", "K"),
+                                  book("赠书", "", "K", "赠送")};
     MarcImport import(db, t.sink, bookMarcProfile());
     QVERIFY(import.prepare(rows));
     const QList<MarcImportOutcome> out = importAll(import, rows);
@@ -205,6 +211,9 @@ void TestMarcImport::badRowsFailWithReasonOthersImport()
     QCOMPARE(out[2].reason, s("出版地超过50个字符"));
     QCOMPARE(out[3].status, MarcImportOutcome::Imported);
     QCOMPARE(out[3].number, s("00002"));
+    // A price that cannot be read is said, never stored as 0.
+    QCOMPARE(out[4].status, MarcImportOutcome::Failed);
+    QCOMPARE(out[4].reason, s("定价无法识别：赠送"));
     QCOMPARE(count(db, "图书资料"), 2);
 }
 
@@ -225,6 +234,34 @@ void TestMarcImport::numberTakenByAnotherDeskIsSteppedOver()
     QCOMPARE((QSet<QString>{out[0].number, out[1].number}), (QSet<QString>{s("00002"), s("00003")}));
     QCOMPARE(db.scalar(s("select 图书名称 from 图书资料 where 图书编号='00001'")).toString(), s("别的工作站"));
     QCOMPARE(count(db, "图书资料"), 3);
+}
+
+void TestMarcImport::serialTakenByAnOpenEditorIsNotGivenTwice()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    Database &db = t.db();
+    const QList<QStringList> rows{book("导入的书", "", "Z99")};
+    MarcImport import(db, t.sink, bookMarcProfile());
+    QVERIFY(import.prepare(rows));
+    // The book editor saving a new title of the same class on another
+    // desk, its transaction still open while the import slice runs.
+    DeskHoldingRows editor(t, [](Database &other) {
+        lockClassSerial(other, s("Z99"));
+        int serial = 0;
+        QString call;
+        makeCallNumber(other, s("Z99"), s("编辑器的书"), serial, call, QString());
+        other.exec(s("insert into 图书资料 (图书编号,图书名称,分类号,种次号,索书号) values ('90001','编辑器的书','Z99',?,?)"),
+                   {serial, call});
+    });
+    const QList<MarcImportOutcome> out = importAll(import, rows);
+    QCOMPARE(editor.finish(), QString());
+    QCOMPARE(out.value(0).status, MarcImportOutcome::Imported);
+    QSqlQuery q = db.exec(s("select 图书名称,索书号 from 图书资料 where 分类号='Z99' order by 种次号"));
+    QStringList calls;
+    while (q.next())
+        calls << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+    QCOMPARE(calls, (QStringList{s("编辑器的书:Z99/1"), s("导入的书:Z99/2")}));
 }
 
 void TestMarcImport::numberingRuleThatCannotBeFollowedIsSaidOnce_data()
@@ -290,6 +327,10 @@ void TestMarcImport::databaseFailureLeavesTheSliceUnwritten()
     QCOMPARE(out[3].status, MarcImportOutcome::Failed);
     QVERIFY(out[3].reason.startsWith(s("数据库写入失败")));
     QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
+    // The operator learns what is saved and how to carry on, not that nothing was written.
+    QVERIFY2(t.sink.lastText().contains(s("已导入并保存了2条记录")), qPrintable(t.sink.lastText()));
+    QVERIFY(t.sink.lastText().contains(s("跳过")));
+    QVERIFY(!t.sink.lastText().contains(s("没有写入任何内容")));
     // The first slice stays; nothing of the second one was written.
     QCOMPARE(count(db, "图书资料"), 2);
     QCOMPARE(db.scalar(s("select count(*) from 图书资料 where 图书名称=?"), {s("丙")}).toInt(), 0);

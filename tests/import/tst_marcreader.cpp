@@ -3,6 +3,7 @@
 #include "import/marcwriter.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qandor;
@@ -53,6 +54,9 @@ private slots:
     void gbkAndUtf8GiveTheSameRows();
     void undecodableBytesAreReported();
     void badRecordsAreListedAndReadingGoesOn();
+    void mixedFilesAreReadRecordByRecord_data();
+    void mixedFilesAreReadRecordByRecord();
+    void aFileIsReadPieceByPieceAsInMemory();
     void sampleFilesReadCompletely_data();
     void sampleFilesReadCompletely();
     void priceText_data();
@@ -254,6 +258,113 @@ void TestMarcReader::badRecordsAreListedAndReadingGoesOn()
     QVERIFY(problems[3].reason.contains(QStringLiteral("不完整")));
 }
 
+// A title record in the given bytes of its 200 $a, with a summary (330 $a).
+static QByteArray titleRecord(const QByteArray &title, const QByteArray &summary = "summary")
+{
+    return marcRecord({{"200", "1 \x1f" "a" + title}, {"330", "  \x1f" "a" + summary}});
+}
+
+void TestMarcReader::mixedFilesAreReadRecordByRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("records");  // the numbers of the records read
+    QTest::addColumn<QList<int>>("problems"); // the numbers of the records reported
+    const auto u = [](const char *t) { return QString::fromUtf8(t).toUtf8(); };
+    const auto g = [](const char *t) { return toGbk(QString::fromUtf8(t)); };
+    const QStringList three{QStringLiteral("围城"), QStringLiteral("边城"), QStringLiteral("平凡的世界")};
+    QTest::newRow("UTF-8, last record cut inside a character")
+        << titleRecord(u("围城")) + titleRecord(u("边城")) + titleRecord(u("平凡的世界"), u("路遥")).chopped(3)
+        << three.mid(0, 2) << QList<int>{1, 2} << QList<int>{3};
+    QTest::newRow("UTF-8 records and one GBK record")
+        << titleRecord(u("围城")) + titleRecord(g("边城"), g("湘西")) + titleRecord(u("平凡的世界")) << three << QList<int>{1, 2, 3}
+        << QList<int>{};
+    QTest::newRow("GBK file with one UTF-8 record")
+        << titleRecord(g("围城")) + titleRecord(u("边城")) + titleRecord(g("平凡的世界")) << three << QList<int>{1, 2, 3}
+        << QList<int>{};
+    QTest::newRow("a record in neither character set")
+        << titleRecord(u("围城")) + titleRecord("\x80\x80") + titleRecord(u("平凡的世界")) << QStringList{three[0], three[2]}
+        << QList<int>{1, 3} << QList<int>{2};
+    QTest::newRow("record terminator inside a field")
+        << titleRecord(u("围城")) + titleRecord(u("边城"), "a\x1d" "b") + titleRecord(u("平凡的世界")) << three
+        << QList<int>{1, 2, 3} << QList<int>{};
+}
+
+void TestMarcReader::mixedFilesAreReadRecordByRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QList<int>, records);
+    QFETCH(QList<int>, problems);
+    const MarcProfile &p = bookMarcProfile();
+    QCOMPARE(MarcReader::countRecords(file), int(records.size() + problems.size()));
+    QList<MarcProblem> bad;
+    const QList<MarcRow> rows = readRows(p, file, &bad);
+    QStringList read;
+    QList<int> numbers, reported;
+    for (const MarcRow &r : rows) {
+        read << value(p, r, "图书名称");
+        numbers << r.record;
+    }
+    for (const MarcProblem &pr : bad)
+        reported << pr.record;
+    QCOMPARE(read, titles);
+    QCOMPARE(numbers, records);
+    QCOMPARE(reported, problems);
+}
+
+void TestMarcReader::aFileIsReadPieceByPieceAsInMemory()
+{
+    // Some 1.5 MB: records that straddle the reader's pieces, a terminator
+    // inside a field, blank lines, a GBK record and a bad one among them.
+    QByteArray bytes;
+    for (int i = 1; i <= 3000; ++i) {
+        const QByteArray title = QStringLiteral("第%1本").arg(i).toUtf8();
+        if (i % 700 == 0)
+            bytes += titleRecord(toGbk(QStringLiteral("第%1本").arg(i)));
+        else if (i % 997 == 0)
+            bytes += titleRecord(title, QByteArray(400, 'a') + "\x1d" + QByteArray(100, 'b'));
+        else if (i == 1500)
+            bytes += titleRecord(title).replace(Marc::LeaderLength + 3, 4, "0999");
+        else
+            bytes += titleRecord(title, QByteArray(480, 's'));
+        if (i % 100 == 0)
+            bytes += "\r\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.iso"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(bytes.size() > 1024 * 1024);
+
+    const MarcProfile &p = bookMarcProfile();
+    MarcFile streamed(p);
+    QString error;
+    QVERIFY2(streamed.open(path, MarcEncoding::Auto, &error), qPrintable(error));
+    QCOMPARE(streamed.recordCount(), 3000);
+    QCOMPARE(streamed.size(), qint64(bytes.size()));
+    QList<MarcRow> rows;
+    QList<MarcProblem> problems;
+    streamed.readAll(rows, problems);
+    QCOMPARE(streamed.position(), qint64(bytes.size()));
+    QList<MarcProblem> memProblems;
+    const QList<MarcRow> memRows = readRows(p, bytes, &memProblems);
+    QCOMPARE(rows.size(), 2999);
+    QCOMPARE(rows.size(), memRows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].record, memRows[i].record);
+        QCOMPARE(rows[i].offset, memRows[i].offset);
+        QCOMPARE(rows[i].values, memRows[i].values);
+    }
+    QCOMPARE(value(p, rows[699], "图书名称"), QStringLiteral("第700本"));
+    QCOMPARE(rows.last().record, 3000);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0].record, 1500);
+    QCOMPARE(problems[0].offset, memProblems.value(0).offset);
+}
+
 void TestMarcReader::sampleFilesReadCompletely_data()
 {
     QTest::addColumn<QString>("file");
@@ -300,7 +411,14 @@ void TestMarcReader::priceText_data()
     QTest::addColumn<bool>("isNumber");
     QTest::newRow("CNY") << "CNY25.00" << "25.00" << true;
     QTest::newRow("yuan sign") << "￥25.00" << "25.00" << true;
-    QTest::newRow("bare") << "12" << "12" << true;
+    QTest::newRow("bare") << "12" << "12.00" << true;
+    QTest::newRow("thousands, code") << "CNY1,280.00" << "1280.00" << true;
+    QTest::newRow("thousands, sign") << "￥1,200.00" << "1200.00" << true;
+    QTest::newRow("millions") << "CNY1,234,567.5" << "1234567.50" << true;
+    QTest::newRow("binding after it") << "￥36.50 (精装)" << "36.50" << true;
+    QTest::newRow("full-width") << "ＣＮＹ２５．００" << "25.00" << true;
+    QTest::newRow("decimal comma: not guessed") << "CNY25,5" << "CNY25,5" << false;
+    QTest::newRow("comma then words") << "CNY20.00, 3册" << "20.00" << true;
     QTest::newRow("code and blank") << "USD 12.99" << "12.99" << true;
     QTest::newRow("trailing words") << "38.00元" << "38.00" << true;
     QTest::newRow("no number") << "赠送" << "赠送" << false;

@@ -9,6 +9,7 @@
 #include "support/testdb.h"
 
 #include <QtTest>
+#include <QSpinBox>
 #include <xlsxwriter.h>
 
 using namespace qandor;
@@ -86,6 +87,7 @@ class TestSheetImport : public QObject {
 private slots:
     void xlsxCellsAsTheFileHoldsThem();
     void xlsxActiveSheetIsRead();
+    void xlsxMergedRowsEachGetTheValue();
     void xlsReadThroughFreeXl();
     void csvInUtf8AndGbkGiveTheSameRows();
     void notASpreadsheetIsRefused_data();
@@ -98,6 +100,7 @@ private slots:
     void dateText_data();
     void dateText();
     void screenShowsBothListsAndTheOutcome();
+    void screenTakesNewRowSettingsAtOnce();
 };
 
 void TestSheetImport::xlsxCellsAsTheFileHoldsThem()
@@ -121,6 +124,38 @@ void TestSheetImport::xlsxCellsAsTheFileHoldsThem()
     QVERIFY(sheet.cell(3, 1).isEmpty());
     QCOMPARE(sheet.cell(3, 3).text, s("隔行"));
     QCOMPARE(sheet.rowCount(), 3);
+}
+
+void TestSheetImport::xlsxMergedRowsEachGetTheValue()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("merged.xlsx"));
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    // 图书编号, 图书名称, 标准ISBN, 分类号, 分类名: three books of one class
+    // whose class cells are merged down, and a heading merged across.
+    worksheet_merge_range(ws, 0, 0, 0, 4, "新书目录", nullptr);
+    const char *titles[] = {"图书编号", "图书名称", "标准ISBN", "分类号", "分类名"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(ws, 1, lxw_col_t(c), titles[c], nullptr);
+    const char *books[][2] = {{"M1", "围城"}, {"M2", "边城"}, {"M3", "平凡的世界"}};
+    for (int r = 0; r < 3; ++r) {
+        worksheet_write_string(ws, lxw_row_t(2 + r), 0, books[r][0], nullptr);
+        worksheet_write_string(ws, lxw_row_t(2 + r), 1, books[r][1], nullptr);
+    }
+    worksheet_merge_range(ws, 2, 3, 4, 3, "I247.5", nullptr);
+    worksheet_merge_range(ws, 2, 4, 4, 4, "小说", nullptr);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+    SheetData sheet;
+    QString error;
+    QVERIFY2(readSpreadsheet(path, sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.cell(1, 1).text, s("新书目录"));
+    QVERIFY(sheet.cell(1, 2).isEmpty());
+    for (int r = 3; r <= 5; ++r) {
+        QCOMPARE(sheet.cell(r, 4).text, s("I247.5"));
+        QCOMPARE(sheet.cell(r, 5).text, s("小说"));
+    }
 }
 
 void TestSheetImport::xlsxActiveSheetIsRead()
@@ -219,7 +254,7 @@ void TestSheetImport::booksByPositionWithDefaults()
     QSqlQuery q = t.db().exec(s("select 图书编号,图书名称,ISBN,种次号,定价,分类名,入库时间,状态,出版年 from 图书资料 order by 图书编号"));
     QVERIFY(q.next());
     QCOMPARE(q.value(1).toString(), s("It's \"quoted\"; drop table 图书资料;--"));
-    QCOMPARE(q.value(2).toString(), s("9787020000012"));
+    QCOMPARE(q.value(2).toString(), s("7020000017")); // a wrong check digit is kept as written
     QCOMPARE(q.value(3).toInt(), 0);
     QCOMPARE(Money::fromVariant(q.value(4)), Money());
     QCOMPARE(q.value(5).toString(), QString());
@@ -394,6 +429,40 @@ void TestSheetImport::screenShowsBothListsAndTheOutcome()
     QVERIFY(t.sink.lastText().startsWith(s("数据导入完毕！")));
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
+}
+
+void TestSheetImport::screenTakesNewRowSettingsAtOnce()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(s("readers.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(s("读者名单\r\n编号,姓名,性别,类型\r\nR1,张三,男,普通\r\nR2,李四,女,普通\r\n").toUtf8());
+    f.close();
+    t.db().exec(s("insert into 读者类型 (类型名称) values (?)"), {s("普通")});
+    SheetImportScreen w(t.db(), t.sink, sheetTarget(SheetTarget::Readers));
+    w.show();
+    QVERIFY(w.openFile(path));
+    QCOMPARE(w.titleList()->count(), 1);
+    auto *titleRow = w.findChild<QSpinBox *>(s("TitleFlag"));
+    auto *dataRow = w.findChild<QSpinBox *>(s("DataFlag"));
+    auto *count = w.findChild<QLabel *>(s("MarcDataCountShow"));
+    const qsizetype messages = t.sink.entries.size();
+    // Title row first: for a moment it is not above the data row.
+    titleRow->setValue(2);
+    QCOMPARE(w.titleList()->count(), 0);
+    QVERIFY(w.findChild<QLabel *>(s("Label5"))->text().contains(s("数据行位置必须在标题行位置之后")));
+    dataRow->setValue(3);
+    QCOMPARE(w.titleList()->count(), 4);
+    QCOMPARE(w.titleList()->item(1)->text(), s("姓名"));
+    QCOMPARE(count->text(), s("2条"));
+    QCOMPARE(t.sink.entries.size(), messages); // no box at every step
+    w.startImport();
+    QTRY_VERIFY(!w.isBusy());
+    QCOMPARE(w.successList()->topLevelItemCount(), 2);
+    QCOMPARE(t.db().scalar(s("select 姓名 from 读者资料 where 编号='R2'")).toString(), s("李四"));
 }
 
 QTEST_MAIN(TestSheetImport)
