@@ -166,6 +166,7 @@ protected:
 
 private:
     void applyColumns();
+    int fittedWidth(int column) const;
     void syncFooter();
     void updateFrozenGeometry();
 
