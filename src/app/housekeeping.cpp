@@ -117,6 +117,13 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     Schema::addMissingColumns(db, QStringLiteral("读者资料"),
                            QStringLiteral("当前包租量*int default 0|当前可用量*int default 0|当前已用量*int default 0|包租*bit default ") + F);
     Schema::addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("包租充值*bit default ") + T + QStringLiteral("|读者包租充值查询*bit default ") + T);
+    // The library's name; a card back still carrying the former note to the
+    // operator gets the text meant for readers.
+    if (db.hasTable(QStringLiteral("SysParameter"))) {
+        Schema::addMissingColumns(db, QStringLiteral("SysParameter"), QStringLiteral("LibraryName*nvarchar(100) NULL"));
+        db.exec(QStringLiteral("update SysParameter set CardBackInfor=? where CardBackInfor=?"),
+                {Schema::defaultCardBackInfor(), Schema::formerCardBackInfor()}, "UpgradeDatabase");
+    }
     // The top-up log takes the reader's name and type and the operator's
     // name as they are in their own tables.
     for (const char *c : {"姓名", "读者类型", "操作员"})

@@ -2,6 +2,7 @@
 #include "data/statuswords.h"
 #include "circulation/loancharges.h"
 #include "data/gbk.h"
+#include "widgets/gridprint.h"
 
 #include <QFile>
 #include <QFont>
@@ -22,12 +23,13 @@ void loadSysParameter(Database &db, SysParams &p)
     QSqlQuery q = db.exec(QStringLiteral("select AutoCreateBookNum,B_FrontMark,B_BehindMark,B_Length,"
                                          "AutoCreateMagazineNum,M_FrontMark,M_BehindMark,M_Length,"
                                          "AutoCreateReaderNum,R_FrontMark,R_BehindMark,R_Length,PageSize,"
-                                         "CardTitle,CardBackInfor,AutoBookOutTimeWarn,AutoMagazineOutTimeWarn "
+                                         "CardTitle,CardBackInfor,AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,LibraryName "
                                          "from SysParameter order by ID")
                               + db.dialect().limit(1),
                           {}, "LoadSysParameter");
     if (!q.next()) {
         p = SysParams{};
+        setPrintedLibraryName(p.LibraryName);
         return;
     }
     p.AutoCreateBookNum = toBool(q.value(0));
@@ -47,6 +49,14 @@ void loadSysParameter(Database &db, SysParams &p)
     p.CardBackInfor = q.value(14).toString();
     p.AutoBookOutTimeWarn = toBool(q.value(15));
     p.AutoMagazineOutTimeWarn = toBool(q.value(16));
+    p.LibraryName = q.value(17).toString().trimmed();
+    setPrintedLibraryName(p.LibraryName);
+}
+
+QString mainWindowTitle(const SysParams &p)
+{
+    const QString system = QStringLiteral("Qandor图书馆管理系统");
+    return p.LibraryName.isEmpty() ? system : p.LibraryName + QStringLiteral(" - ") + system;
 }
 
 std::optional<QByteArray> loadReaderPhoto(Database &db, const QString &readerNum)

@@ -23,8 +23,11 @@ namespace qandor {
 // need (the database, a widget) so tests call them without a hub or a screen.
 // Database errors propagate to the caller.
 
-// The SysParameter row, or the defaults when the table has none.
+// The SysParameter row, or the defaults when the table has none. The
+// library's name goes to the heads of printouts as well.
 void loadSysParameter(Database &db, SysParams &params);
+// The main window's caption: the library's name before the program's.
+QString mainWindowTitle(const SysParams &params);
 
 // Open-loan counts and holders are the desk's (DeskSql::loanCount, DeskSql::holder).
 

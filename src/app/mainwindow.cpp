@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/hub.h"
+#include "app/hubservices.h"
 #include "app/mainbackground.h"
 #include "app/aboutdialog.h"
 #include "app/changepassworddialog.h"
@@ -458,7 +459,7 @@ void MainWindow::prepare()
     applyStates();
     m_operatorPanel->setText(QStringLiteral("当前操作员：") + m_hub.g.currentUser);
     loadBackground();
-    setWindowTitle(QStringLiteral("Qandor图书馆管理系统"));
+    setWindowTitle(mainWindowTitle(m_hub.sysParams));
 }
 
 void MainWindow::loadBackground()
@@ -518,7 +519,11 @@ void MainWindow::openScreen()
 }
 
 void MainWindow::openUserSet() { openScreen<OperatorAccountsDialog>(); }
-void MainWindow::openSysParameterSet() { openScreen<SystemParametersDialog>(); }
+void MainWindow::openSysParameterSet()
+{
+    openScreen<SystemParametersDialog>();
+    setWindowTitle(mainWindowTitle(m_hub.sysParams)); // the library's name may have changed
+}
 void MainWindow::openChangePas() { openScreen<ChangePasswordDialog>(); }
 
 void MainWindow::openAbout()

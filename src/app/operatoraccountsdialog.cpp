@@ -42,6 +42,10 @@ OperatorAccountsDialog::OperatorAccountsDialog(Hub &hub, QWidget *parent) : QDia
     m_powerGroup->setObjectName(QStringLiteral("PowerGroup"));
     m_pages = new QTabWidget(m_powerGroup);
     m_pages->setObjectName(QStringLiteral("PageControl"));
+    // Every rights tab in view with its whole caption: the dialog grows to
+    // hold them instead of hiding some behind scroll arrows.
+    m_pages->setUsesScrollButtons(false);
+    m_pages->setElideMode(Qt::ElideNone);
     QHash<QString, QGridLayout *> grids;
     for (const RightInfo &r : allRights()) {
         const QString tab = QString::fromUtf8(r.tab);

@@ -23,6 +23,7 @@ struct SysParams {
     QString CardBackInfor = Schema::defaultCardBackInfor();
     bool AutoBookOutTimeWarn = true;
     bool AutoMagazineOutTimeWarn = true;
+    QString LibraryName; // 图书馆名称; empty: none set
 };
 
 } // namespace qandor

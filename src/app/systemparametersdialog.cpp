@@ -34,13 +34,20 @@ QGroupBox *numberingGroup(const QString &title, const QString &what, QCheckBox *
                           const QString &checkName, const QString &lengthName, QWidget *parent)
 {
     auto *group = new QGroupBox(title, parent);
-    check = new QCheckBox(QStringLiteral("启用系统自动编号规则为新添") + what + QStringLiteral("  编号长度："), group);
+    check = new QCheckBox(QStringLiteral("启用系统自动编号规则为新添") + what, group);
     check->setObjectName(checkName);
     length = lengthBox(lengthName, group);
-    auto *row = new QHBoxLayout(group);
-    row->addWidget(check);
-    row->addWidget(length);
-    row->addStretch();
+    // The length on a line of its own, so neither caption is squeezed.
+    auto *lengthRow = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("编号长度："), group);
+    caption->setBuddy(length);
+    lengthRow->addSpacing(20);
+    lengthRow->addWidget(caption);
+    lengthRow->addWidget(length);
+    lengthRow->addStretch();
+    auto *rows = new QVBoxLayout(group);
+    rows->addWidget(check);
+    rows->addLayout(lengthRow);
     return group;
 }
 } // namespace
@@ -49,7 +56,18 @@ SystemParametersDialog::SystemParametersDialog(Hub &hub, QWidget *parent) : QDia
 {
     setObjectName(QStringLiteral("frmSysParameterSet"));
     setWindowTitle(QStringLiteral("系统参数设置"));
-    setFixedSize(690, 325);
+
+    auto *nameGroup = new QGroupBox(QStringLiteral("图书馆信息"), this);
+    m_libraryName = new QLineEdit(nameGroup);
+    m_libraryName->setObjectName(QStringLiteral("LibraryName"));
+    m_libraryName->setMaxLength(100);
+    m_libraryName->setPlaceholderText(QStringLiteral("例如：城东区图书馆"));
+    m_libraryName->setToolTip(QStringLiteral("显示在主窗口标题、打印的报表和列表以及借书证标题中"));
+    auto *nameLayout = new QHBoxLayout(nameGroup);
+    auto *nameCaption = new QLabel(QStringLiteral("图书馆名称："), nameGroup);
+    nameCaption->setBuddy(m_libraryName);
+    nameLayout->addWidget(nameCaption);
+    nameLayout->addWidget(m_libraryName, 1);
 
     auto *left = new QVBoxLayout;
     left->addWidget(numberingGroup(QStringLiteral("读者编号规则设置"), QStringLiteral("读者编号"), m_rAuto, m_rLength,
@@ -87,13 +105,16 @@ SystemParametersDialog::SystemParametersDialog(Hub &hub, QWidget *parent) : QDia
     m_backupCheck->setObjectName(QStringLiteral("BackUpOnExitCheck"));
     m_backupPath = new QLineEdit(backupGroup);
     m_backupPath->setObjectName(QStringLiteral("BackupPath"));
+    // Room for a whole path such as "/home/library/qandor/backup".
+    m_backupPath->setMinimumWidth(m_backupPath->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     m_browse = new QPushButton(QStringLiteral("..."), backupGroup);
     m_browse->setObjectName(QStringLiteral("BackupPathButton"));
     auto *backupLayout = new QGridLayout(backupGroup);
-    backupLayout->addWidget(m_backupCheck, 0, 0, 1, 3);
-    backupLayout->addWidget(new QLabel(QStringLiteral("自定义备份路径："), backupGroup), 1, 0);
-    backupLayout->addWidget(m_backupPath, 1, 1);
-    backupLayout->addWidget(m_browse, 1, 2);
+    backupLayout->addWidget(m_backupCheck, 0, 0, 1, 2);
+    backupLayout->addWidget(new QLabel(QStringLiteral("自定义备份路径："), backupGroup), 1, 0, 1, 2);
+    backupLayout->addWidget(m_backupPath, 2, 0);
+    backupLayout->addWidget(m_browse, 2, 1);
+    backupLayout->setColumnStretch(0, 1);
 
     auto *save = new QPushButton(QStringLiteral("保存退出(&S)"), this);
     save->setObjectName(QStringLiteral("RzBitBtn1"));
@@ -111,9 +132,15 @@ SystemParametersDialog::SystemParametersDialog(Hub &hub, QWidget *parent) : QDia
     right->addStretch();
     right->addLayout(buttons);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(nameGroup);
+    layout->addLayout(columns);
+    // Sized to its contents and not resizable: every caption shows whole
+    // whatever the font.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto enablePath = [this](bool on) {
         m_backupPath->setEnabled(on);
@@ -148,6 +175,7 @@ void SystemParametersDialog::showValues(const SysParameterValues &v)
     m_bookWarn->setChecked(v.bookOverdueWarn);
     m_magWarn->setChecked(v.magazineOverdueWarn);
     m_pageSize->setValue(v.pageSize);
+    m_libraryName->setText(v.libraryName);
     m_backupCheck->setChecked(v.backupOnExit);
     m_backupPath->setEnabled(v.backupOnExit);
     m_browse->setEnabled(v.backupOnExit);
@@ -166,6 +194,7 @@ SysParameterValues SystemParametersDialog::values() const
     v.bookOverdueWarn = m_bookWarn->isChecked();
     v.magazineOverdueWarn = m_magWarn->isChecked();
     v.pageSize = m_pageSize->value();
+    v.libraryName = m_libraryName->text().trimmed();
     v.backupOnExit = m_backupCheck->isChecked();
     v.backupPath = m_backupPath->text();
     return v;

@@ -38,6 +38,7 @@ private:
     QSpinBox *m_rLength, *m_bLength, *m_mLength, *m_pageSize;
     QCheckBox *m_bookWarn, *m_magWarn, *m_backupCheck;
     QLineEdit *m_backupPath;
+    QLineEdit *m_libraryName;
     QPushButton *m_browse;
 };
 

@@ -12,10 +12,10 @@ const QString PathKey = QStringLiteral("BACKUPPATH");
 QVariantList fieldBinds(const SysParameterValues &v)
 {
     return {v.readerAuto, v.readerLength, v.bookAuto, v.bookLength, v.magazineAuto, v.magazineLength,
-            v.bookOverdueWarn, v.magazineOverdueWarn, v.pageSize};
+            v.bookOverdueWarn, v.magazineOverdueWarn, v.pageSize, v.libraryName.trimmed()};
 }
 const QString FieldColumns = QStringLiteral("AutoCreateReaderNum,R_Length,AutoCreateBookNum,B_Length,AutoCreateMagazineNum,M_Length,"
-                                            "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,PageSize");
+                                            "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,PageSize,LibraryName");
 
 // A new row: the fields above plus empty marks and the card texts, so the
 // cards keep their default heading.
@@ -26,7 +26,7 @@ qint64 insertRow(Database &db, const SysParameterValues &v)
           << Schema::defaultCardBackInfor();
     return db.insertReturningId(QStringLiteral("insert into SysParameter (") + FieldColumns
                                     + QStringLiteral(",R_FrontMark,R_BehindMark,B_FrontMark,B_BehindMark,M_FrontMark,M_BehindMark,"
-                                                     "CardTitle,CardBackInfor) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                                     "CardTitle,CardBackInfor) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                 binds, QStringLiteral("ID"));
 }
 } // namespace
@@ -51,6 +51,7 @@ SysParameterValues SystemParametersLogic::load()
             v.bookOverdueWarn = toBool(q.value(7));
             v.magazineOverdueWarn = toBool(q.value(8));
             v.pageSize = q.value(9).toInt();
+            v.libraryName = q.value(10).toString().trimmed();
             v.backupOnExit = m_hub.ini.readBool(Section, OnExitKey);
         } else {
             q.finish();
@@ -87,7 +88,7 @@ SystemParametersLogic::SaveResult SystemParametersLogic::save(const SysParameter
             binds << m_rowId;
             changed = db.execAffected(QStringLiteral("update SysParameter set AutoCreateReaderNum=?,R_Length=?,AutoCreateBookNum=?,"
                                                      "B_Length=?,AutoCreateMagazineNum=?,M_Length=?,AutoBookOutTimeWarn=?,"
-                                                     "AutoMagazineOutTimeWarn=?,PageSize=? where ID=?"),
+                                                     "AutoMagazineOutTimeWarn=?,PageSize=?,LibraryName=? where ID=?"),
                                       binds, "SystemParametersLogic::save");
         }
         // The row could not be laid on show, or another desk removed it.

@@ -18,6 +18,7 @@ struct SysParameterValues {
     bool bookOverdueWarn = true;
     bool magazineOverdueWarn = true;
     int pageSize = 100;
+    QString libraryName; // 图书馆名称: heads window titles, printouts and cards
     bool backupOnExit = true;
     QString backupPath;
 };

@@ -103,7 +103,7 @@ QList<TableDef> buildTables()
          "M_FrontMark*nvarchar(20) NULL|M_BehindMark*nvarchar(20) NULL|R_FrontMark*nvarchar(20) NULL|"
          "R_BehindMark*nvarchar(20) NULL|B_Length*int default 5|M_Length*int default 5|R_Length*int default 4|"
          "PageSize*int default 100|CardTitle*nvarchar(100) NULL|CardBackInfor*text NULL|"
-         "AutoBookOutTimeWarn*bit default True|AutoMagazineOutTimeWarn*bit default True"},
+         "AutoBookOutTimeWarn*bit default True|AutoMagazineOutTimeWarn*bit default True|LibraryName*nvarchar(100) NULL"},
         // Tables the start-up upgrade would add to an older database; a new
         // one has them from the start.
         {"ZTR_FLAG", "id*int identity(1,1)|mark*nvarchar(50) NULL|name*nvarchar(225) NULL"},
@@ -314,6 +314,12 @@ void insertDefaultParameters(Database &db)
 }
 
 QString defaultCardBackInfor()
+{
+    return QStringLiteral("\r                 使用说明\r\r1．借书证只限本人使用，借阅书籍时请出示本证。\r\r"
+                          "2．借书证如若丢失，请及时到图书馆办理挂失。\r\r3．请爱惜图书，按期归还。\r");
+}
+
+QString formerCardBackInfor()
 {
     return QStringLiteral("\r                 使用说明\r\r1．借书证只限本人使用，借阅书籍时请出示本证。\r\r"
                           "2．借书证如若丢失，请及时挂失。\r\r3．请爱惜图书。\r\r(用户可在：系统管理->借书证打印设置 进行设置)\r");

@@ -60,6 +60,9 @@ inline constexpr const char *ReservationsWaiting = "(状态 is null or 状态='�
 // The reader card texts of a new parameter row.
 inline const QString DefaultCardTitle = QStringLiteral("借书证");
 QString defaultCardBackInfor();
+// The back text earlier versions laid, which spoke to the operator; the
+// start-up upgrade replaces it where it was never changed.
+QString formerCardBackInfor();
 // Inserts one SysParameter row with the system parameters' defaults.
 void insertDefaultParameters(Database &db);
 

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "widgets/barcode.h"
 #include "widgets/pictures.h"
+#include "widgets/textfit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -51,11 +52,17 @@ constexpr double PointMm = 25.4 / 72.0;
 
 CardTexts readCardTexts(Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select CardTitle,CardBackInfor from SysParameter order by ID") + db.dialect().limit(1), {},
-                          "readCardTexts");
-    if (q.next())
-        return {q.value(0).toString(), q.value(1).toString()};
-    return {Schema::DefaultCardTitle, Schema::defaultCardBackInfor()};
+    QSqlQuery q = db.exec(QStringLiteral("select CardTitle,CardBackInfor,LibraryName from SysParameter order by ID")
+                              + db.dialect().limit(1),
+                          {}, "readCardTexts");
+    if (!q.next())
+        return {Schema::DefaultCardTitle, Schema::defaultCardBackInfor()};
+    CardTexts t{q.value(0).toString(), q.value(1).toString()};
+    // The plain default heading names the library when it has a name.
+    const QString library = q.value(2).toString().trimmed();
+    if (!library.isEmpty() && (t.title.trimmed().isEmpty() || t.title.trimmed() == Schema::DefaultCardTitle))
+        t.title = library + Schema::DefaultCardTitle;
+    return t;
 }
 
 QList<ReaderCard> readerCardsFromPage(const PageRows &page)
@@ -164,13 +171,17 @@ LabelDocument readerCardDocument(const QList<ReaderCard> &cards, const CardTexts
         p.setBrush(Qt::NoBrush);
         p.drawRect(at(CardLayout::front()));
         p.drawRect(at(CardLayout::back()));
-        drawTextMm(p, at(CardLayout::title()), 16 * PointMm, k, true, Qt::AlignCenter, title);
+        // A long heading (a library's full name) is set smaller, never cut.
+        const QRectF titleBox = at(CardLayout::title()).adjusted(-30 * Px * k, -6 * Px * k, 30 * Px * k, 6 * Px * k);
+        paintFittedText(p, titleBox, labelFont(true), fitText(labelFont(true), title, titleBox.size() / k, 16 * PointMm, 9 * PointMm, 2), k);
         const QString captions[3] = {QStringLiteral("姓名:"), QStringLiteral("性别:"), QStringLiteral("类型:")};
         const QString values[3] = {c.card.name, c.card.sex, c.card.type};
         for (int i = 0; i < 3; ++i) {
             drawTextMm(p, at(CardLayout::caption(i)), 10 * PointMm, k, false, Qt::AlignVCenter | Qt::AlignRight, captions[i]);
-            drawTextMm(p, at(CardLayout::field(i)).adjusted(k, 0, 0, 0), 10 * PointMm, k, false, Qt::AlignVCenter | Qt::AlignLeft,
-                       values[i]);
+            // Long names shrink, then wrap, within their line; never cut.
+            const QRectF field = at(CardLayout::field(i)).adjusted(k, -2 * Px * k, 0, 2 * Px * k);
+            paintFittedText(p, field, labelFont(false), fitText(labelFont(false), values[i], field.size() / k, 10 * PointMm, 6 * PointMm, 2),
+                            k, Qt::AlignLeft);
         }
         // Every card starts from an empty picture: no photo, an empty or an
         // unreadable one shows the placeholder, never another reader's photo.
@@ -187,7 +198,7 @@ LabelDocument readerCardDocument(const QList<ReaderCard> &cards, const CardTexts
         if (c.module > 0)
             paintCode128(p, c.symbol, strip, c.module, k, 3.0 * k);
         else
-            drawTextMm(p, strip, 4.0, k, true, Qt::AlignCenter, c.card.number);
+            paintFittedText(p, strip, labelFont(true), fitText(labelFont(true), c.card.number, strip.size() / k, 4.0, 2.0, 3), k);
         const QRectF backBox = at(CardLayout::backText());
         p.save();
         p.setClipRect(backBox);

@@ -30,6 +30,14 @@ bool ReportPage::render(QPagedPaintDevice &device) const
     qreal y = 0;
 
     p.setPen(Qt::black);
+    // The library's name heads the page when one is set.
+    if (const QString name = printedLibraryName(); !name.isEmpty()) {
+        const QFont nameFont = printFont(12, true);
+        p.setFont(nameFont);
+        const qreal nameH = QFontMetrics(nameFont, &device).height() * 1.4;
+        p.drawText(QRectF(0, y, w, nameH), Qt::AlignCenter, name);
+        y += nameH;
+    }
     p.setFont(titleFont);
     const qreal titleH = QFontMetrics(titleFont, &device).height() * 1.6;
     p.drawText(QRectF(0, y, w, titleH), Qt::AlignCenter, title);

@@ -43,6 +43,55 @@ QColor barColor(int i)
 
 } // namespace
 
+WholeNumberAxis wholeNumberAxis(qint64 top)
+{
+    // Steps of 1, 2, 5, 10, 20, 50 …: the smallest that needs at most ten
+    // intervals, with room above the highest bar for its label.
+    qint64 step = 1;
+    for (qint64 decade = 1;; decade *= 10) {
+        bool found = false;
+        for (const qint64 m : {1, 2, 5}) {
+            step = m * decade;
+            if (top / step + 1 <= 10) {
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    const qint64 intervals = std::max<qint64>(1, top / step + 1);
+    return {step * intervals, int(intervals) + 1};
+}
+
+QList<bool> pieLabelPlaces(const QList<double> &values, double minDegrees)
+{
+    double total = 0;
+    for (const double v : values)
+        total += std::max(0.0, v);
+    QList<bool> shown(values.size(), false);
+    if (total <= 0)
+        return shown;
+    // A label sits at the middle of its slice; one closer than `minDegrees`
+    // to the last label placed (or, going round, to the first) would be
+    // written over it, so it is left out (the table beside the chart has
+    // every amount).
+    double start = 0, lastShown = -1e9, firstShown = 1e9;
+    for (int i = 0; i < values.size(); ++i) {
+        const double sweep = std::max(0.0, values.at(i)) * 360.0 / total;
+        const double mid = start + sweep / 2;
+        start += sweep;
+        if (sweep <= 0)
+            continue;
+        if (mid - lastShown >= minDegrees && (firstShown > 360 || firstShown + 360 - mid >= minDegrees)) {
+            shown[i] = true;
+            lastShown = mid;
+            firstShown = std::min(firstShown, mid);
+        }
+    }
+    return shown;
+}
+
 void styleStatisticsChart(QChart &chart)
 {
     QLinearGradient g(0, 0, 0, 1);
@@ -81,17 +130,25 @@ void fillMoneyPie(QChart &chart, const MoneyFigures &figures)
     Money total;
     for (const MoneySlice &s : slices)
         total += s.value;
-    for (const MoneySlice &s : slices) {
+    QList<double> values;
+    for (const MoneySlice &s : slices)
+        values << (s.labelVisible ? double(s.value.units()) : 0.0);
+    const QList<bool> labelled = pieLabelPlaces(values, PieLabelDegrees);
+    QStringList legend;
+    for (int i = 0; i < slices.size(); ++i) {
+        const MoneySlice &s = slices.at(i);
         auto *slice = series->append(s.label, double(s.value.units()) / Money::Scale);
         slice->setColor(s.color);
         slice->setBorderColor(Qt::darkGray);
         const double share = total.isZero() ? 0.0 : double(s.value.units()) * 100.0 / double(total.units());
+        const QString marks = QString::number(share, 'f', 2) + QStringLiteral("% ") + s.value.format();
         // Two short lines fit beside the pie where one long line would be cut.
-        slice->setLabel(s.label + QStringLiteral("<br>") + QString::number(share, 'f', 2) + QStringLiteral("% ") + s.value.format());
-        slice->setLabelVisible(s.labelVisible);
+        slice->setLabel(s.label + QStringLiteral("<br>") + marks);
+        slice->setLabelVisible(s.labelVisible && labelled.at(i));
         slice->setLabelFont(printFont(8, false));
         slice->setExploded(s.exploded);
         slice->setExplodeDistanceFactor(0.10);
+        legend << s.label;
     }
     series->setPieSize(0.55);
     chart.addSeries(series);
@@ -100,8 +157,8 @@ void fillMoneyPie(QChart &chart, const MoneyFigures &figures)
     chart.legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
     // The legend names the categories; the marks carry the figures.
     const QList<QLegendMarker *> markers = chart.legend()->markers(series);
-    for (int i = 0; i < markers.size() && i < slices.size(); ++i)
-        markers.at(i)->setLabel(slices.at(i).label);
+    for (int i = 0; i < markers.size() && i < legend.size(); ++i)
+        markers.at(i)->setLabel(legend.at(i));
 }
 
 void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEntry> &entries)
@@ -140,7 +197,10 @@ void fillRankingChart(QChart &chart, const QString &title, const QList<RankingEn
     chart.addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
-    y->setRange(0, std::max<qint64>(1, top + top / 10 + 1));
+    // Counts: ticks on whole numbers only, so no two labels read the same.
+    const WholeNumberAxis whole = wholeNumberAxis(top);
+    y->setRange(0, double(whole.max));
+    y->setTickCount(whole.tickCount);
     y->setLabelFormat(QStringLiteral("%d"));
     chart.addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

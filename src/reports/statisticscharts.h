@@ -33,6 +33,20 @@ struct BarSeriesData {
 };
 void fillGroupBars(QChart &chart, const QString &title, const QStringList &categories, const QList<BarSeriesData> &series);
 
+// The value axis of counts: a maximum above `top` and a tick count that
+// put every tick on a whole number (0, 1, 2 … or 0, 5, 10 …).
+struct WholeNumberAxis {
+    qint64 max = 1;
+    int tickCount = 2;
+};
+WholeNumberAxis wholeNumberAxis(qint64 top);
+
+// Which pie slices keep a mark beside the pie: the slices in pie order,
+// a mark left out when it would sit closer than `minDegrees` to the last
+// one placed. Empty (zero) slices get none.
+inline constexpr double PieLabelDegrees = 14.0;
+QList<bool> pieLabelPlaces(const QList<double> &values, double minDegrees);
+
 // Category labels that are unique for the axis but read as the names:
 // a repeated name gets invisible zero-width spaces appended.
 QStringList distinctCategories(const QStringList &names);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
@@ -549,6 +550,30 @@ void DataGrid::replacePage(const PageRows &page)
     m_model->sortByColumn(m_sortColumn, m_marker == SortMarker::Up ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+// A column as wide as its title's longest line and its widest value
+// among the rows held (the first few hundred), never narrower than its
+// design width, and never wider than half the window: a date or a sum is
+// not cut to "2026-12…" while there is room.
+int DataGrid::fittedWidth(int column) const
+{
+    const GridColumn &c = m_model->column(column);
+    QHeaderView *header = m_view->horizontalHeader();
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 14;
+    int w = c.width;
+    for (const QString &line : m_model->headerData(column, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+        w = std::max(w, header->fontMetrics().horizontalAdvance(line) + headerMargin);
+    QFont font = m_view->font();
+    font.setBold(c.bold);
+    const QFontMetrics fm(font);
+    const int rows = std::min(m_model->rowCount(), 500);
+    for (int r = 0; r < rows; ++r)
+        w = std::max(w, fm.horizontalAdvance(m_model->text(r, column)) + 10);
+    for (int f = 0; f < m_model->footerRowCount(); ++f)
+        w = std::max(w, fm.horizontalAdvance(m_model->footerText(f, column)) + 10);
+    const int half = std::max(c.width, m_view->viewport()->width() / 2);
+    return std::min(w, std::max(half, 200));
+}
+
 void DataGrid::applyColumns()
 {
     for (int i = 0; i < m_model->columnCount(); ++i) {
@@ -557,9 +582,10 @@ void DataGrid::applyColumns()
         m_view->setColumnHidden(i, hidden);
         m_footer->setColumnHidden(i, hidden);
         m_frozen->setColumnHidden(i, hidden || i >= m_frozenCount);
-        m_view->setColumnWidth(i, c.width);
-        m_footer->setColumnWidth(i, c.width);
-        m_frozen->setColumnWidth(i, c.width);
+        const int width = hidden ? c.width : fittedWidth(i);
+        m_view->setColumnWidth(i, width);
+        m_footer->setColumnWidth(i, width);
+        m_frozen->setColumnWidth(i, width);
     }
     if (m_sortColumn >= 0) {
         m_view->horizontalHeader()->setSortIndicatorShown(m_marker != SortMarker::None);

@@ -173,6 +173,7 @@ protected:
 
 private:
     void applyColumns();
+    int fittedWidth(int column) const;
     void syncFooter();
     void updateFrozenGeometry();
 

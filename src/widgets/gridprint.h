@@ -21,8 +21,11 @@ class DataGrid;
 int renderGrid(const GridModel &model, QPagedPaintDevice &device, const QString &title);
 
 // Where renderGrid puts the rows: a value never loses characters to its
-// cell (text wraps at words, and anywhere when one word is wider than the
-// cell), and a row taller than a page goes on over the next pages.
+// cell, and a row taller than a page goes on over the next pages. Columns
+// are as wide as their dates, prices, numbers and words need (the font
+// steps down to 6 points before one is split), the rest of the page going
+// to the columns whose text would wrap; text wraps at words, and anywhere
+// only when one word is wider than a quarter of the page.
 struct GridPrintPlan {
     struct Piece {
         int line;   // data rows first, then the footer rows
@@ -32,12 +35,19 @@ struct GridPrintPlan {
     QList<int> lineHeights;      // device units, whole rows
     QList<QList<Piece>> pages;   // what each page shows below its titles
     int bodyHeight = 0;          // the room for rows on a page
+    QList<int> columnWidths;     // device units, the visible columns in order
+    int bodyPoints = 9;          // the size of the rows' font
 };
 GridPrintPlan planGridPrint(const GridModel &model, QPaintDevice &device);
 
 // The print command: a print preview of the grid, landscape or portrait,
 // from which the operator prints.
 void printGrid(DataGrid &grid, bool landscape, const QString &title);
+
+// The library's name, printed above the title of every grid and report
+// page (set from the system parameters; empty: none).
+void setPrintedLibraryName(const QString &name);
+QString printedLibraryName();
 
 // The font of printed pages and charts: 宋体 where installed, otherwise a
 // CJK family that carries the same characters.

@@ -4,6 +4,7 @@
 #include "app/operatoraccountslogic.h"
 #include "data/passwordhash.h"
 #include "data/rights.h"
+#include "support/captioncheck.h"
 #include "support/recordingsink.h"
 #include "support/testdb.h"
 
@@ -37,6 +38,7 @@ private slots:
     void editKeepsPasswordAndRenameOntoExistingFails();
     void deleteAsksAndRefusesProtectedOperators();
     void emptyListMessages();
+    void everyRightsTabShowsAt1280x800();
 };
 
 void TestOperatorAccounts::saveChecksInOrder_data()
@@ -220,6 +222,22 @@ void TestOperatorAccounts::emptyListMessages()
     QCOMPARE(tdb.sink.texts(), (QStringList{QStringLiteral("当前数据为空，没有可以修改的对象！"),
                                             QStringLiteral("当前数据为空，没有可以删除的对象！")}));
     QCOMPARE(tdb.sink.lastKind(), RecordingSink::Information);
+}
+
+void TestOperatorAccounts::everyRightsTabShowsAt1280x800()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    useChineseFont();
+    Hub hub(&t.sink);
+    hub.useDatabase(&t.db());
+    OperatorAccountsDialog screen(hub);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY2(screen.width() <= 1280 && screen.height() <= 800, qPrintable(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())));
+    // Every tab of rights with its whole caption, and every right's box.
+    QCOMPARE(clippedCaptions(screen), QStringList{});
+    saveScreenshot(screen, QStringLiteral("usersettings"));
 }
 
 QTEST_MAIN(TestOperatorAccounts)

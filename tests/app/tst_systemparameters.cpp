@@ -1,7 +1,11 @@
+#include "app/housekeeping.h"
 #include "app/hub.h"
+#include "app/hubservices.h"
 #include "app/systemparametersdialog.h"
 #include "data/gbk.h"
+#include "support/captioncheck.h"
 #include "support/testdb.h"
+#include "widgets/gridprint.h"
 
 #include <QtTest>
 
@@ -41,6 +45,10 @@ private slots:
     void tickedBackupWithoutPathKeepsScreenOpen();
     void saveWritesRowIniAndHub();
     void untickedSaveKeepsConfiguredPath();
+    void libraryNameIsSavedAndHeadsTheTitles();
+    void upgradeAddsTheLibraryNameAndAReaderFacingCardBack_data();
+    void upgradeAddsTheLibraryNameAndAReaderFacingCardBack();
+    void everyCaptionShowsAt1280x800();
 
 private:
     QTemporaryDir m_dir;
@@ -178,6 +186,89 @@ void TestSystemParameters::untickedSaveKeepsConfiguredPath()
     QCOMPARE(desk.hub.ini.readString(QStringLiteral("SYSPARAMETER"), QStringLiteral("BACKUPPATH")), QStringLiteral("/old"));
     QCOMPARE(desk.hub.g.backupPath, QStringLiteral("/old"));
     QCOMPARE(t.sink.lastText(), QStringLiteral("数据保存成功！"));
+}
+
+void TestSystemParameters::libraryNameIsSavedAndHeadsTheTitles()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    Desk desk(t, m_dir.filePath(QStringLiteral("name.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=0\r\n"));
+    {
+        SystemParametersDialog form(desk.hub);
+        form.show();
+        auto *name = child<QLineEdit>(form, "LibraryName");
+        QVERIFY(name);
+        QVERIFY(name->text().isEmpty()); // none until one is given
+        QCOMPARE(mainWindowTitle(desk.hub.sysParams), QStringLiteral("Qandor图书馆管理系统"));
+        name->setText(QStringLiteral("  O'Brien社区\"阳光\"图书馆 -- 50% "));
+        child<QPushButton>(form, SaveButton)->click();
+    }
+    const QString stored = QStringLiteral("O'Brien社区\"阳光\"图书馆 -- 50%");
+    QCOMPARE(t.db().scalar(QStringLiteral("select LibraryName from SysParameter")).toString(), stored);
+    // At once in the hub, the main window's title and the printouts' heads.
+    QCOMPARE(desk.hub.sysParams.LibraryName, stored);
+    QCOMPARE(mainWindowTitle(desk.hub.sysParams), stored + QStringLiteral(" - Qandor图书馆管理系统"));
+    QCOMPARE(printedLibraryName(), stored);
+    // Shown again the next time.
+    SystemParametersDialog again(desk.hub);
+    QCOMPARE(child<QLineEdit>(again, "LibraryName")->text(), stored);
+    setPrintedLibraryName(QString());
+}
+
+void TestSystemParameters::upgradeAddsTheLibraryNameAndAReaderFacingCardBack_data()
+{
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("the former default: speaks to readers now") << Schema::formerCardBackInfor() << true;
+    QTest::newRow("the library's own text: kept") << QStringLiteral("请按时还书。") << false;
+}
+
+void TestSystemParameters::upgradeAddsTheLibraryNameAndAReaderFacingCardBack()
+{
+    QFETCH(QString, back);
+    QFETCH(bool, replaced);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    // The parameter table as earlier versions laid it: no library name.
+    t.db().exec(QStringLiteral("drop table SysParameter"));
+    Schema::createTableIfMissing(t.db(), QStringLiteral("SysParameter"),
+                                 QStringLiteral("ID*int identity(1,1)|PageSize*int default 100|CardTitle*nvarchar(100) NULL|"
+                                                "CardBackInfor*text NULL"));
+    t.db().exec(QStringLiteral("insert into SysParameter (PageSize,CardTitle,CardBackInfor) values (?,?,?)"),
+                {100, QStringLiteral("借书证"), back});
+    const QString iniPath = m_dir.filePath(QStringLiteral("upgrade.ini"));
+    {
+        QFile f(iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[DF]\r\nDATAOBJECT=ACCESS\r\n");
+    }
+    IniFile ini(iniPath);
+    upgradeDatabase(t.db(), ini);
+    QVERIFY(t.db().columns(QStringLiteral("SysParameter")).contains(QStringLiteral("LibraryName"), Qt::CaseInsensitive));
+    const QString now = t.db().scalar(QStringLiteral("select CardBackInfor from SysParameter")).toString();
+    QCOMPARE(now, replaced ? Schema::defaultCardBackInfor() : back);
+    QVERIFY(!Schema::defaultCardBackInfor().contains(QStringLiteral("系统管理")));
+    // A second start changes nothing more.
+    upgradeDatabase(t.db(), ini);
+    QCOMPARE(t.db().scalar(QStringLiteral("select CardBackInfor from SysParameter")).toString(), now);
+}
+
+void TestSystemParameters::everyCaptionShowsAt1280x800()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    useChineseFont();
+    Desk desk(t, m_dir.filePath(QStringLiteral("look.ini")),
+              QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=1\r\nBACKUPPATH=/home/library/qandor/backup/nightly\r\n"));
+    SystemParametersDialog form(desk.hub);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(form.width() <= 1280 && form.height() <= 800, qPrintable(QStringLiteral("%1x%2").arg(form.width()).arg(form.height())));
+    QCOMPARE(clippedCaptions(form), QStringList{});
+    // The whole backup path is in view.
+    auto *path = child<QLineEdit>(form, "BackupPath");
+    QVERIFY(path->fontMetrics().horizontalAdvance(path->text()) < path->contentsRect().width());
+    saveScreenshot(form, QStringLiteral("sysparams"));
 }
 
 QTEST_MAIN(TestSystemParameters)

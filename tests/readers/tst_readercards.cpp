@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,7 @@ private slots:
     void settingsDialogShowsTheRow();
     void cardsPrintWithPhotosPlaceholdersAndScannableNumbers();
     void fiveCardsAPageNoneSplit();
+    void longNumbersNamesAndTheLibraryNamePrintWhole();
     void queryModeListPrintsTheSameCards();
 };
 
@@ -192,11 +194,13 @@ void TestReaderCards::cardsPrintWithPhotosPlaceholdersAndScannableNumbers()
     const QImage page = rasterisePage(pdf, 1, dpi);
     QCOMPARE(decodeBarcodes(page), (QStringList{s("0001"), s("0003"), s("R2026-0000123456"), s("r2026-abc")}));
     const QString text = pdfText(pdf);
-    // The title and three mentions in the default back text, on each card.
-    QCOMPARE(text.count(s("借书证")), 4 * 4);
+    // The title and two mentions in the default back text, on each card.
+    QCOMPARE(text.count(s("借书证")), 4 * 3);
     QCOMPARE(text.count(s("照片")), 3); // no photo, an unreadable one, an empty one
     QCOMPARE(text.count(s("使用说明")), 4);
-    QVERIFY(text.contains(s("2．借书证如若丢失，请及时挂失。").normalized(QString::NormalizationForm_KC)));
+    QVERIFY(text.contains(s("2．借书证如若丢失，请及时到图书馆办理挂失。").normalized(QString::NormalizationForm_KC)));
+    // The back speaks to the reader, not to the operator.
+    QVERIFY(!text.contains(s("系统管理")));
     for (const char *name : {"张三", "李四", "王五", "钱七"})
         QVERIFY2(text.contains(s(name)), name);
     QVERIFY(!text.contains(s("赵六")));
@@ -231,6 +235,45 @@ void TestReaderCards::cardsPrintWithPhotosPlaceholdersAndScannableNumbers()
     QCOMPARE(again.count(s("城西阅览室借书证")), 4);
     QCOMPARE(again.count(s("只此一行")), 4);
     QVERIFY(!again.contains(s("使用说明")));
+}
+
+void TestReaderCards::longNumbersNamesAndTheLibraryNamePrintWhole()
+{
+    QVERIFY(pdfToolsPresent());
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    // The library's name makes the default heading; a number far too long
+    // for the barcode strip, and a long name.
+    t.db().exec(s("update SysParameter set LibraryName=?"), {s("城东区少年儿童图书馆")});
+    const QString number = s("READER-ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QString name = s("欧阳纳兰·阿卜杜热合曼·买买提明");
+    addReader(t.db(), number, name, QVariant(QMetaType(QMetaType::QByteArray)));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(s("long.pdf"));
+    QVERIFY(printReaderCards(t.db(), t.sink, readerPage(t.db()), {}, [&](const LabelDocument &doc) { QVERIFY(doc.writePdf(pdf)); }));
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QANDOR_KEEP_PDF") + s("long.pdf"));
+    QCOMPARE(t.sink.entries.size(), 1);
+    QVERIFY(t.sink.lastText().contains(number));
+    // Each part read from its own place on the card's front.
+    auto textIn = [&](const QRectF &part) { return pdfTextInMm(pdf, 1, onCard(part, 0)).remove(QRegularExpression(s("\\s"))); };
+    QCOMPARE(textIn(CardLayout::title().adjusted(-8, -1.5, 8, 1.5)), s("城东区少年儿童图书馆借书证"));
+    QCOMPARE(textIn(CardLayout::barcodeStrip()), number);
+    QCOMPARE(textIn(CardLayout::field(0).adjusted(0, -1, 0, 1)), name.normalized(QString::NormalizationForm_KC));
+    // Text cut at an edge would still be in the PDF's text: the ink must
+    // stay inside the number's strip and the name's field, clear of the
+    // card's edge and of the photo.
+    const int dpi = 400;
+    const QImage page = rasterisePage(pdf, 1, dpi);
+    const QRectF strip = onCard(CardLayout::barcodeStrip(), 0), photo = onCard(CardLayout::photo(), 0);
+    const QRectF front = onCard(CardLayout::front(), 0);
+    const QRectF band(front.left() + 0.4, strip.top(), photo.left() - front.left() - 0.4, strip.height());
+    const QRectF numberInk = darkBoxMm(page, band, dpi);
+    QVERIFY(!numberInk.isEmpty());
+    QVERIFY2(numberInk.left() > front.left() + 0.8 && numberInk.right() < photo.left() - 0.5,
+             qPrintable(s("%1 .. %2").arg(numberInk.left()).arg(numberInk.right())));
+    const QRectF field = onCard(CardLayout::field(0), 0);
+    QVERIFY(darkBoxMm(page, QRectF(field.right() + 0.3, field.top(), photo.left() - field.right() - 0.6, field.height()), dpi).isEmpty());
 }
 
 void TestReaderCards::fiveCardsAPageNoneSplit()

@@ -7,6 +7,7 @@
 #include "reports/moneystatistics.h"
 #include "reports/moneystatisticsscreen.h"
 #include "reports/rankingscreen.h"
+#include "reports/statisticscharts.h"
 #include "support/testdb.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridexport.h"
@@ -26,6 +27,8 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLegendMarker>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace qandor;
@@ -218,6 +221,9 @@ private slots:
     void classAnalysisCountsARepeatedMarkOnce();
     void batchAnalysis();
     void moneySlicesOrderAndPullOut();
+    void rankingAxisTicksAreWholeNumbers_data();
+    void rankingAxisTicksAreWholeNumbers();
+    void thinPieSlicesDoNotWriteOverEachOther();
     void dayScreenAndReport();
     void moneyScreenAndReport();
     void rankingScreenAndReport();
@@ -627,6 +633,62 @@ void TestStatistics::moneySlicesOrderAndPullOut()
     s = moneySlices(MoneyFigures());
     for (const MoneySlice &x : s)
         QVERIFY(!x.exploded && !x.labelVisible);
+}
+
+void TestStatistics::rankingAxisTicksAreWholeNumbers_data()
+{
+    QTest::addColumn<qint64>("top");
+    for (const qint64 top : {0, 1, 2, 3, 7, 10, 11, 47, 100, 999, 12345})
+        QTest::newRow(qPrintable(QString::number(top))) << top;
+}
+
+void TestStatistics::rankingAxisTicksAreWholeNumbers()
+{
+    QFETCH(qint64, top);
+    QChart chart;
+    fillRankingChart(chart, QStringLiteral("借阅排名"), {{QStringLiteral("甲"), top}, {QStringLiteral("乙"), top / 2}});
+    const auto *y = qobject_cast<QValueAxis *>(chart.axes(Qt::Vertical).value(0));
+    QVERIFY(y);
+    QCOMPARE(y->min(), 0.0);
+    // Every tick on a whole number (no "0, 0, 1, 1, 2"), the top bar below
+    // the end of the axis, and no more than ten steps.
+    const double step = y->max() / (y->tickCount() - 1);
+    QVERIFY2(step >= 1 && step == std::floor(step), qPrintable(QStringLiteral("%1 / %2").arg(y->max()).arg(y->tickCount())));
+    QVERIFY(y->max() > double(top));
+    QVERIFY(y->tickCount() - 1 <= 10);
+}
+
+void TestStatistics::thinPieSlicesDoNotWriteOverEachOther()
+{
+    // Four thin slices side by side (the pie is in ascending order) and two
+    // big ones.
+    MoneyFigures f;
+    f.bookRent = yuan("1.20");
+    f.bookFines = yuan("0.80");
+    f.magazineRent = yuan("0.50");
+    f.magazineFines = yuan("0.30");
+    f.deposits = yuan("500.00");
+    f.fixedRent = yuan("300.00");
+    QChart chart;
+    fillMoneyPie(chart, f);
+    auto *pie = qobject_cast<QPieSeries *>(chart.series().value(0));
+    QVERIFY(pie);
+    const QList<QLegendMarker *> markers = chart.legend()->markers(pie);
+    QCOMPARE(markers.size(), 6);
+    QList<double> placed;
+    for (int i = 0; i < pie->count(); ++i) {
+        const QPieSlice *slice = pie->slices().at(i);
+        const QString amount = Money::fromUnits(qint64(std::llround(slice->value() * Money::Scale))).format();
+        // The legend names every slice; a mark beside the pie carries its figures.
+        QCOMPARE(markers.at(i)->label(), slice->label().section(QStringLiteral("<br>"), 0, 0));
+        if (slice->isLabelVisible()) {
+            placed << slice->startAngle() + slice->angleSpan() / 2;
+            QVERIFY(slice->label().contains(amount));
+        }
+    }
+    QVERIFY(placed.size() >= 3); // the big ones and the first thin one
+    for (int i = 1; i < placed.size(); ++i)
+        QVERIFY2(placed.at(i) - placed.at(i - 1) >= 10, qPrintable(QStringLiteral("%1 %2").arg(placed.at(i - 1)).arg(placed.at(i))));
 }
 
 void TestStatistics::dayScreenAndReport()

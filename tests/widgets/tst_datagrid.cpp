@@ -1,6 +1,7 @@
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -23,6 +24,8 @@ private slots:
     void sortOfAListReadInBatchesKeepsEveryRowOnce();
     void sortKeepsTheSelectionOnItsRecord();
     void rereadPageKeepsTheSort();
+    void columnsWidenToTheirValuesTitlesAndFooters_data();
+    void columnsWidenToTheirValuesTitlesAndFooters();
 };
 
 namespace {
@@ -401,6 +404,42 @@ void TestDataGrid::rereadPageKeepsTheSort()
     grid.setPage(samplePage());
     QCOMPARE(keys(*grid.model()), (QList<qint64>{5, 4, 3, 2, 1}));
     QCOMPARE(grid.sortMarker(3), DataGrid::SortMarker::None);
+void TestDataGrid::columnsWidenToTheirValuesTitlesAndFooters_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("widest");
+    // Columns laid out at the lists' fixed widths (30 to 70 pixels).
+    QTest::newRow("a date") << 4 << QStringLiteral("2024-03-01");
+    QTest::newRow("a sum of money") << 2 << QStringLiteral("￥1,234,567.89");
+    QTest::newRow("a two-line title") << 3 << QStringLiteral("借书证有效期限制");
+    QTest::newRow("a footer caption") << 0 << QStringLiteral("本页汇总:");
+}
+
+void TestDataGrid::columnsWidenToTheirValuesTitlesAndFooters()
+{
+    QFETCH(int, column);
+    QFETCH(QString, widest);
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    DataGrid grid;
+    layout->addWidget(&grid);
+    QList<GridColumn> columns = sampleColumns();
+    for (GridColumn &c : columns)
+        c.width = c.format == CellFormat::Date ? 70 : 30;
+    columns[3].caption = QStringLiteral("借书证有效期限制\n借阅天数");
+    columns[5].width = 120;
+    grid.setColumns(columns);
+    grid.setPage(samplePage());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int need = std::max(grid.view()->fontMetrics().horizontalAdvance(widest),
+                              grid.view()->horizontalHeader()->fontMetrics().horizontalAdvance(widest));
+    QVERIFY2(grid.view()->columnWidth(column) > need,
+             qPrintable(QStringLiteral("%1 <= %2").arg(grid.view()->columnWidth(column)).arg(need)));
+    // The footer follows the cells' widths; a narrow value keeps its design width.
+    QCOMPARE(grid.footerView()->columnWidth(column), grid.view()->columnWidth(column));
+    QCOMPARE(grid.view()->columnWidth(5), 120);
 }
 
 QTEST_MAIN(TestDataGrid)

@@ -1,6 +1,8 @@
 #include "widgets/datagrid.h"
 #include "widgets/gridprint.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +19,9 @@ private slots:
     void pagesRepeatHeadersAndNumber();
     void emptyGridPrintsOnePage();
     void longValuesWrapAndTallRowsGoOn();
+    void valuesStayWholeInColumnsFittedToThem_data();
+    void valuesStayWholeInColumnsFittedToThem();
+    void statusColoursAndTheLibraryNamePrint();
 
 private:
     QTemporaryDir m_dir;
@@ -147,8 +152,9 @@ void TestGridPrint::emptyGridPrintsOnePage()
 
 void TestGridPrint::longValuesWrapAndTallRowsGoOn()
 {
-    // A narrow column holding a long number (one "word"), and a memo so long
-    // that its row is taller than a page.
+    // A narrow column holding a long number (one "word": the column is
+    // widened for it), a word wider than a quarter of the page (it wraps),
+    // and a memo so long that its row is taller than a page.
     GridModel model;
     model.setColumns({GridColumn{QStringLiteral("电话"), QStringLiteral("联系电话"), CellFormat::Text, QString(), 30},
                       GridColumn{QStringLiteral("备注"), QStringLiteral("备注信息"), CellFormat::Text, QString(), 400}});
@@ -157,16 +163,19 @@ void TestGridPrint::longValuesWrapAndTallRowsGoOn()
     p.keyColumn = 0;
     p.rows = {{1, QStringLiteral("1"), QStringLiteral("短")},
               {2, QStringLiteral("013912345678901234567890"), QStringLiteral("短")},
-              {3, QStringLiteral("1"), QString(QStringLiteral("很长的备注。")).repeated(3000)}};
+              {3, QStringLiteral("1"), QString(QStringLiteral("很长的备注。")).repeated(3000)},
+              {4, QStringLiteral("1"), QString(QStringLiteral("http://example.org/") + QString(QStringLiteral("abcdefghij")).repeated(40))}};
     model.setPage(p);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_dir.filePath(QStringLiteral("tall.pdf")));
     printer.setPageSize(QPageSize(QPageSize::A4));
     const GridPrintPlan plan = planGridPrint(model, printer);
-    QCOMPARE(plan.lineHeights.size(), 3);
-    // The long number takes several lines instead of running out of its cell.
-    QVERIFY2(plan.lineHeights.at(1) >= 2 * plan.lineHeights.at(0), qPrintable(QStringLiteral("%1 vs %2").arg(plan.lineHeights.at(1)).arg(plan.lineHeights.at(0))));
+    QCOMPARE(plan.lineHeights.size(), 4);
+    // The long number keeps its line; the address takes several lines
+    // instead of running out of its cell.
+    QCOMPARE(plan.lineHeights.at(1), plan.lineHeights.at(0));
+    QVERIFY2(plan.lineHeights.at(3) >= 2 * plan.lineHeights.at(0), qPrintable(QStringLiteral("%1 vs %2").arg(plan.lineHeights.at(3)).arg(plan.lineHeights.at(0))));
     // The tall row is cut into page-high pieces that add up to the whole row.
     QVERIFY(plan.lineHeights.at(2) > plan.bodyHeight);
     int shown = 0, piecesOfTall = 0;
@@ -182,6 +191,97 @@ void TestGridPrint::longValuesWrapAndTallRowsGoOn()
     QVERIFY(piecesOfTall >= 2);
     const int pages = renderGrid(model, printer, QStringLiteral("读者资料"));
     QCOMPARE(pages, int(plan.pages.size()));
+}
+
+void TestGridPrint::valuesStayWholeInColumnsFittedToThem_data()
+{
+    QTest::addColumn<int>("dateColumns");
+    QTest::addColumn<bool>("landscape");
+    // Few columns: room to spare. Many: the font steps down, values stay whole.
+    QTest::newRow("a loan list") << 2 << false;
+    QTest::newRow("fourteen date columns, portrait") << 14 << false;
+}
+
+void TestGridPrint::valuesStayWholeInColumnsFittedToThem()
+{
+    QFETCH(int, dateColumns);
+    QFETCH(bool, landscape);
+    // The grid's narrow columns (as the lists' fixed 70 and 30 pixels) next
+    // to a wide text column that can give up room.
+    QList<GridColumn> columns{GridColumn{QStringLiteral("ISBN"), QStringLiteral("ISBN"), CellFormat::Text, QString(), 30},
+                              GridColumn{QStringLiteral("价"), QStringLiteral("定价"), CellFormat::Money, QString(), 30}};
+    PageRows p;
+    p.columns = {QStringLiteral("ID"), QStringLiteral("ISBN"), QStringLiteral("价")};
+    for (int d = 0; d < dateColumns; ++d) {
+        columns << GridColumn{QStringLiteral("d%1").arg(d), QStringLiteral("日期%1").arg(d), CellFormat::Date, QString(), 30};
+        p.columns << QStringLiteral("d%1").arg(d);
+    }
+    columns << GridColumn{QStringLiteral("名"), QStringLiteral("图书名称"), CellFormat::Text, QString(), 400};
+    p.columns << QStringLiteral("名");
+    p.keyColumn = 0;
+    for (int r = 0; r < 3; ++r) {
+        QVariantList row{r, QStringLiteral("9787020002207"), 51.0};
+        for (int d = 0; d < dateColumns; ++d)
+            row << QDate(2024, 6, 28);
+        row << QStringLiteral("中国古典文学读本丛书 红楼梦 上下册 人民文学出版社");
+        p.rows << row;
+    }
+    GridModel model;
+    model.setColumns(columns);
+    model.setPage(p);
+    const QString path = m_dir.filePath(QStringLiteral("whole%1.pdf").arg(dateColumns));
+    int pages = 0;
+    print(model, path, landscape, &pages);
+    QCOMPARE(pages, 1);
+    if (qEnvironmentVariableIsSet("QANDOR_KEEP_PDF"))
+        QFile::copy(path, qEnvironmentVariable("QANDOR_KEEP_PDF") + QFileInfo(path).fileName());
+    // Read back line by line: a value split over two lines of its cell
+    // would not be found whole.
+    const QString text = pdfText(path);
+    QCOMPARE(text.count(QStringLiteral("9787020002207")), 3);
+    QCOMPARE(text.count(norm(QStringLiteral("￥51.00"))), 3);
+    QCOMPARE(text.count(QStringLiteral("2024-06-28")), 3 * dateColumns);
+    // With room to spare the title keeps its words together too.
+    if (dateColumns < 5)
+        QVERIFY(text.contains(norm(QStringLiteral("红楼梦"))));
+}
+
+void TestGridPrint::statusColoursAndTheLibraryNamePrint()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QFAIL("pdftoppm is needed (tools/deps.sh)");
+    GridColumn status{QStringLiteral("状态"), QStringLiteral("状态")};
+    status.bold = true;
+    status.color = [](const QVariant &v) {
+        return v.toString() == QStringLiteral("已还") ? QColor(0, 128, 0) : QColor(255, 0, 0);
+    };
+    PageRows p;
+    p.columns = {QStringLiteral("ID"), QStringLiteral("状态")};
+    p.keyColumn = 0;
+    p.rows = {{1, QStringLiteral("已还")}, {2, QStringLiteral("未还")}};
+    GridModel model;
+    model.setColumns({status});
+    model.setPage(p);
+    setPrintedLibraryName(QStringLiteral("  城东区图书馆 "));
+    const QString path = m_dir.filePath(QStringLiteral("colours.pdf"));
+    int pages = 0;
+    print(model, path, false, &pages);
+    setPrintedLibraryName(QString());
+    QVERIFY(pdfText(path).contains(norm(QStringLiteral("城东区图书馆"))));
+    QProcess tool;
+    const QString png = m_dir.filePath(QStringLiteral("colours"));
+    tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"), QStringLiteral("100"), path, png});
+    QVERIFY(tool.waitForFinished(60000));
+    const QImage page(png + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    int green = 0, red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            green += c.green() > 90 && c.red() < 60 && c.blue() < 60;
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    QVERIFY2(green > 10 && red > 10, qPrintable(QStringLiteral("green %1, red %2").arg(green).arg(red)));
 }
 
 QTEST_MAIN(TestGridPrint)
