@@ -359,6 +359,12 @@ std::optional<Violation> Library::check()
                     &Library::checkClosedPeriods, &Library::checkList})
         if (auto v = (this->*fn)())
             return v;
+    remember();
+    return std::nullopt;
+}
+
+void Library::remember()
+{
     // The state the next step starts from.
     Database &d = db();
     m_blocked.clear();
@@ -367,7 +373,6 @@ std::optional<Violation> Library::check()
         m_blocked.insert(q.value(0).toString().trimmed());
     m_maxLoan[0] = d.scalar(QStringLiteral("select coalesce(max(id),0) from 图书借阅信息")).toLongLong();
     m_maxLoan[1] = d.scalar(QStringLiteral("select coalesce(max(id),0) from 期刊借阅信息")).toLongLong();
-    return std::nullopt;
 }
 
 std::optional<Violation> Library::checkCards()
@@ -691,12 +696,15 @@ RunResult run(const Ops &ops, const QDate &start, int checkEvery)
     for (size_t i = 0; i < ops.size(); ++i) {
         try {
             lib.play(ops[i]);
-            if (checkEvery <= 1 || (i + 1) % size_t(checkEvery) == 0 || i + 1 == ops.size()) {
+            // A list is judged on what it showed in its own step.
+            if (checkEvery <= 1 || (i + 1) % size_t(checkEvery) == 0 || i + 1 == ops.size() || ops[i].kind == Op::OpenOverdueList) {
                 if (auto v = lib.check()) {
                     out.step = int(i);
                     out.violation = *v;
                     return out;
                 }
+            } else {
+                lib.remember();
             }
         } catch (const DbError &e) {
             out.step = int(i);

@@ -82,6 +82,9 @@ public:
     void play(const Op &op);
     // Every invariant, by the test's own statements on the stored rows.
     std::optional<Violation> check();
+    // What the next step is judged against (cards lost or cancelled now,
+    // the last loan ids), for a step that is not checked itself.
+    void remember();
 
     QDate today() const { return m_today; }
     static QString readerNumber(int i) { return QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')); }
