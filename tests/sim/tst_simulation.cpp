@@ -294,7 +294,6 @@ void TestSimulation::sortedOverdueListShowsEachLoanOnce()
     open.n = order;
     lib.play(open);
     const auto v = lib.check();
-    QEXPECT_FAIL("", "a column sort before the last batch repeats and drops rows until the list keeps its key cursor apart from the display order", Continue);
     QVERIFY2(!v, qPrintable(v ? v->detail : QString()));
 }
 
