@@ -404,6 +404,8 @@ void TestDataGrid::rereadPageKeepsTheSort()
     grid.setPage(samplePage());
     QCOMPARE(keys(*grid.model()), (QList<qint64>{5, 4, 3, 2, 1}));
     QCOMPARE(grid.sortMarker(3), DataGrid::SortMarker::None);
+}
+
 void TestDataGrid::columnsWidenToTheirValuesTitlesAndFooters_data()
 {
     QTest::addColumn<int>("column");
