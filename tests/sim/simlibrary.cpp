@@ -1,11 +1,21 @@
 #include "sim/simlibrary.h"
 
 #include "app/housekeeping.h"
+#include "catalogue/cataloguemanager.h"
+#include "data/databasebackup.h"
+#include "data/gbk.h"
+#include "import/marcbatch.h"
+#include "import/marcprofile.h"
+#include "import/marcwriter.h"
+#include "import/sheetimport.h"
+#include "import/spreadsheet.h"
 #include "circulation/overduelist.h"
 #include "widgets/datagrid.h"
 #include "data/statuswords.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -15,7 +25,7 @@ namespace {
 
 const char *const KindNames[] = {"时钟前进", "借出", "调出归还", "确认归还", "调出续借", "确认续借", "包租充值", "挂失",
                                  "解除挂失", "注销", "修改读者电话", "修改读者类型", "新增读者", "切换类型包租", "启动清理",
-                                 "打开到期未还列表"};
+                                 "打开到期未还列表", "导入Marc", "导入Excel", "删除图书", "备份后还原"};
 static_assert(sizeof(KindNames) / sizeof(KindNames[0]) == Op::KindCount);
 
 // Whole days between two stored dates; the charges never depend on a time of day.
@@ -33,6 +43,17 @@ Money chargeOf(const Money &rate, qint64 days)
 }
 
 QDate monthStart(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+
+// The titles a supplier's files come with: a title keeps its ISBN and its
+// class wherever it arrives from, so a title arriving twice is the same book.
+constexpr int PoolTitles = 12;
+QString poolTitle(int i) { return QStringLiteral("新书%1").arg(i % PoolTitles + 1); }
+QString poolIsbn(int i) { return QStringLiteral("978-7-5001-%1-0").arg(1000 + i % PoolTitles); }
+QString poolClass(int i)
+{
+    static const char *const classes[] = {"I247.5", "TP311", "K20", "O'1"};
+    return QString::fromLatin1(classes[(i % PoolTitles) % 4]);
+}
 
 } // namespace
 
@@ -66,6 +87,14 @@ QString Op::describe() const
         return what;
     case OpenOverdueList:
         return at + what + noun + QStringLiteral(" 按第%1列%2排序").arg(type + 1).arg(n == 2 ? QStringLiteral("降序") : QStringLiteral("升序"));
+    case ImportMarc:
+        return at + what + QStringLiteral(" %1条，从%2起").arg(n + 1).arg(poolTitle(item));
+    case ImportSheet:
+        return at + what + QStringLiteral(" %1行，从%2起").arg(n).arg(poolTitle(item));
+    case DeleteCopy:
+        return at + what + QLatin1Char(' ') + Library::itemNumber(false, item % Library::Books + 1);
+    case BackupRestore:
+        return at + what;
     default:
         return at + what + QLatin1Char(' ') + Library::readerNumber(reader);
     }
@@ -330,6 +359,22 @@ void Library::play(const Op &op)
         d.readers.save(r, true, {}, d.readers.typeNames());
         break;
     }
+    case Op::ImportMarc:
+        importMarc(d, op);
+        break;
+    case Op::ImportSheet:
+        importSheet(d, op);
+        break;
+    case Op::DeleteCopy: {
+        CatalogueManager manager(d.db, d.sink, CatalogueManager::Kind::books());
+        const QVariant id = d.db.scalar(QStringLiteral("select ID from 图书资料 where 图书编号=?"), {itemNumber(false, op.item % Books + 1)});
+        if (id.isValid() && !id.isNull())
+            manager.remove(id.toLongLong());
+        break;
+    }
+    case Op::BackupRestore:
+        backupAndRestore(d);
+        break;
     case Op::ToggleTypePrepaid: {
         std::optional<ReaderType> t;
         try {
@@ -356,7 +401,7 @@ void Library::play(const Op &op)
 std::optional<Violation> Library::check()
 {
     for (auto fn : {&Library::checkCards, &Library::checkCopies, &Library::checkCharges, &Library::checkQuota, &Library::checkDeposits,
-                    &Library::checkClosedPeriods, &Library::checkList})
+                    &Library::checkClosedPeriods, &Library::checkList, &Library::checkCallNumbers})
         if (auto v = (this->*fn)())
             return v;
     remember();
@@ -610,6 +655,93 @@ std::optional<Violation> Library::checkList()
     return std::nullopt;
 }
 
+void Library::importMarc(Desk &d, const Op &op)
+{
+    QByteArray bytes;
+    for (int j = 0; j <= op.n; ++j) {
+        const int i = op.item + j;
+        bytes += marcRecord({{"010", QByteArray("  \x1f" "a") + poolIsbn(i).toLatin1() + "\x1f" "dCNY1,280.00"},
+                             {"200", QByteArray("1 \x1f" "a") + toGbk(poolTitle(i))},
+                             {"690", QByteArray("  \x1f" "a") + poolClass(i).toLatin1()}});
+    }
+    const QString path = m_files.filePath(QStringLiteral("book.iso"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw DbError(QStringLiteral("sim"), {}, QStringLiteral("the MARC file cannot be written"));
+    f.close();
+    MarcBatchOptions options;
+    // A title already held comes in as one more copy, under its call number.
+    options.duplicates = DuplicateChoice::Copy;
+    runMarcBatch(d.db, d.sink, bookMarcProfile(), path, options);
+}
+
+void Library::importSheet(Desk &d, const Op &op)
+{
+    SheetImport import(d.db, d.sink, sheetTarget(SheetTarget::Books));
+    import.setToday(m_today);
+    // The sheet's columns are the table's, by position; its rows fill the
+    // number, title, ISBN and class, as a supplier's list would.
+    const QStringList names = import.columnNames();
+    QString csv = names.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (int j = 0; j < op.n; ++j) {
+        const int i = op.item + j;
+        QStringList cells;
+        for (const QString &name : names) {
+            if (name == QStringLiteral("图书编号"))
+                cells << QStringLiteral("S%1").arg(++m_sheetRows, 4, 10, QLatin1Char('0'));
+            else if (name == QStringLiteral("图书名称"))
+                cells << poolTitle(i);
+            else if (name == QStringLiteral("ISBN"))
+                cells << poolIsbn(i);
+            else if (name == QStringLiteral("分类号"))
+                cells << poolClass(i);
+            else
+                cells << QString();
+        }
+        csv += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    const QString path = m_files.filePath(QStringLiteral("books.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv.toUtf8()) < 0)
+        throw DbError(QStringLiteral("sim"), {}, QStringLiteral("the sheet cannot be written"));
+    f.close();
+    SheetData data;
+    QString error;
+    if (!readSpreadsheet(path, data, &error) || !import.setSheet(data, 1, 2))
+        return;
+    QList<SheetRowOutcome> outcomes;
+    import.importSlice(0, import.rowCount(), outcomes);
+}
+
+void Library::backupAndRestore(Desk &d)
+{
+    // The night's backup, and the morning's restore of it: the library must
+    // mean the same afterwards. The server refuses the restore while the
+    // other desk is connected, which is what an operator meets too.
+    DatabaseBackup backup(d.db);
+    const QString file = m_files.filePath(QStringLiteral("nightly") + (d.db.kind() == DbKind::SqliteFile ? QStringLiteral(".BAK") : QStringLiteral(".SQLBAK")));
+    const BackupOutcome made = backup.backupTo(file, true);
+    if (made.status != BackupOutcome::Done)
+        throw DbError(QStringLiteral("sim backup"), {}, made.reason + QLatin1Char(' ') + made.details);
+    QDir(m_files.path()).mkpath(QStringLiteral("kept"));
+    const BackupOutcome restored = backup.restoreFrom(file, m_files.filePath(QStringLiteral("kept")));
+    // Only the server may refuse, and only because the other desk is connected.
+    const bool refusedFairly = restored.status == BackupOutcome::InUse && d.db.kind() != DbKind::SqliteFile;
+    if (restored.status != BackupOutcome::Done && !refusedFairly)
+        throw DbError(QStringLiteral("sim restore"), {}, restored.reason + QLatin1Char(' ') + restored.details);
+}
+
+std::optional<Violation> Library::checkCallNumbers()
+{
+    // A call number names one title: copies of a title share it, two titles never do.
+    QSqlQuery q = db().exec(QStringLiteral("select 索书号,count(distinct 图书名称) from 图书资料 where 索书号 is not null and 索书号<>'' "
+                                           "group by 索书号 having count(distinct 图书名称)>1"));
+    if (q.next())
+        return Violation{QStringLiteral("两种书不共用一个索书号"),
+                         q.value(0).toString().trimmed() + QStringLiteral(" 用于 %1 种书").arg(q.value(1).toInt())};
+    return std::nullopt;
+}
+
 void Library::addOverdueLoans(int n)
 {
     Transaction tx(db());
@@ -643,7 +775,7 @@ struct Random {
 Ops generate(std::uint64_t seed, int steps)
 {
     // Weights in thousandths, in the order of Op::Kind.
-    static const int weights[Op::KindCount] = {110, 230, 100, 80, 60, 50, 80, 30, 30, 8, 45, 45, 25, 12, 30, 20};
+    static const int weights[Op::KindCount] = {110, 230, 100, 80, 60, 50, 80, 30, 30, 8, 45, 45, 25, 12, 30, 20, 12, 10, 6, 2};
     int total = 0;
     for (int w : weights)
         total += w;
@@ -673,6 +805,8 @@ Ops generate(std::uint64_t seed, int steps)
             op.item = rnd.below(10000);
         if (op.kind == Op::OpenOverdueList)
             op.type = rnd.below(11);
+        if (op.kind == Op::ImportMarc || op.kind == Op::ImportSheet)
+            op.item = rnd.below(PoolTitles);
         ops.push_back(op);
     }
     return ops;

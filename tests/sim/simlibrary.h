@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ struct Op {
         ToggleTypePrepaid, // type editor: prepaid mode switched on or off for type `type`
         Sweep,         // the start-up sweeps
         OpenOverdueList, // the overdue list opened, sorted by column `type` (descending when `n` is 2), read to the end
+        ImportMarc,    // a MARC file of `n` + 1 new books from the title pool (from title `item`) imported
+        ImportSheet,   // a spreadsheet of `n` book rows from the title pool imported
+        DeleteCopy,    // the book manager deletes copy `item`
+        BackupRestore, // a backup made, then restored at once
         KindCount
     };
     Kind kind = Advance;
@@ -114,6 +119,10 @@ private:
     std::optional<Violation> checkDeposits();
     std::optional<Violation> checkClosedPeriods();
     std::optional<Violation> checkList();
+    std::optional<Violation> checkCallNumbers();
+    void importMarc(Desk &d, const Op &op);
+    void importSheet(Desk &d, const Op &op);
+    void backupAndRestore(Desk &d);
     std::optional<qint64> readerId(Database &db, const QString &number);
 
     test::TestDb &m_t;
@@ -132,6 +141,8 @@ private:
     // The loan ids the overdue list showed in this step, in display order.
     std::optional<QList<qint64>> m_listShown;
     bool m_listMagazines = false;
+    QTemporaryDir m_files; // import files and backups
+    int m_sheetRows = 0;   // sheet rows written so far: their copy numbers
 };
 
 // A deterministic generator: the same seed gives the same operations on

@@ -44,6 +44,20 @@ Op typed(Op::Kind kind, int reader, int type)
     return o;
 }
 Op sweep() { return on(Op::Sweep, 0); }
+// Imports titles item.. of the supplier's pool: a MARC file of n + 1 records, or a sheet of n rows.
+Op imported(Op::Kind kind, int item, int n, int desk = 0)
+{
+    Op o = on(kind, 0, desk);
+    o.item = item;
+    o.n = n;
+    return o;
+}
+Op deleteCopy(int item, int desk = 0)
+{
+    Op o = on(Op::DeleteCopy, 0, desk);
+    o.item = item;
+    return o;
+}
 
 QDate envDateOr(const QDate &fallback)
 {
@@ -142,6 +156,17 @@ void TestSimulation::auditSequences_data()
     QTest::newRow("a cancellation leaves the closed month's deposits alone")
         << QDate(2024, 3, 20) << Ops{typed(Op::NewReader, 0, Ordinary), advance(15), on(Op::Cancel, 11)}
         << QStringLiteral("select count(*) from 读者注销记录 where 读者编号='R011'") << QStringLiteral("1") << QString();
+    QTest::newRow("imports number on after copies numbered in another form, one call number a title")
+        << QDate(2024, 5, 6)
+        << Ops{imported(Op::ImportMarc, 0, 3), imported(Op::ImportMarc, 2, 3, 1), imported(Op::ImportSheet, 5, 2), imported(Op::ImportMarc, 4, 1)}
+        << QStringLiteral("select count(*) from 图书资料 where 图书名称 like '新书%'") << QStringLiteral("12") << QString();
+    QTest::newRow("a lent copy cannot be deleted from under its loan")
+        << QDate(2024, 5, 6) << Ops{lend(1, 0), deleteCopy(0, 1), deleteCopy(1), on(Op::CallUpReturn, 1), on(Op::ConfirmReturn, 1)}
+        << QStringLiteral("select count(*) from 图书资料 where 图书编号 in ('B0001','B0002')") << QStringLiteral("1") << QString();
+    QTest::newRow("a backup restored at once leaves the library as it was")
+        << QDate(2024, 5, 6)
+        << Ops{lend(1, 0), on(Op::TopUp, 3), on(Op::BackupRestore, 0), advance(40), on(Op::CallUpReturn, 1), on(Op::ConfirmReturn, 1)}
+        << QStringLiteral("select count(*) from 图书借阅信息 where 读者编号='R001' and 状态='已还'") << QStringLiteral("1") << QString();
     QTest::newRow("a prepaid type switched off clears its readers' quota")
         << QDate(2024, 5, 6) << Ops{typed(Op::ToggleTypePrepaid, 0, Prepaid), sweep(), lend(3, 0), on(Op::TopUp, 8)}
         << QStringLiteral("select count(*) from 图书借阅信息 where 读者编号='R003'") << QStringLiteral("1") << QString();
@@ -208,6 +233,9 @@ void TestSimulation::invariantFires_data()
         << QStringLiteral("update 读者资料 set 押金=0 where 编号='R005'") << QVariantList{} << QStringLiteral("押金至多退还一次");
     QTest::newRow("closed month's top-up changed")
         << QStringLiteral("update 包租充值 set 充值金额=充值金额+1") << QVariantList{} << QStringLiteral("已结束时段的统计不变");
+    QTest::newRow("two titles under one call number")
+        << QStringLiteral("update 图书资料 set 索书号='I247.5/1' where 图书编号 in ('B0003','B0004')") << QVariantList{}
+        << QStringLiteral("两种书不共用一个索书号");
     QTest::newRow("closed month's deposit changed")
         << QStringLiteral("update 读者资料 set 押金=押金+1 where 编号='R006'") << QVariantList{} << QStringLiteral("已结束时段的统计不变");
 }
