@@ -158,6 +158,11 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
         m_reader = *existing;
         m_startNumber = existing->number;
         showReader(m_reader);
+        // The deposit was taken when the card was issued and stands in that
+        // day's figures; an edit neither takes nor changes money.
+        m_deposit->setReadOnly(true);
+        m_deposit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        m_deposit->setToolTip(QStringLiteral("押金在办证时收取，修改读者信息时不能更改"));
         // The stored deposit and end date stand until the type or the day changes.
         m_typeRuleFor = m_type->currentText();
         m_createDayRuleFor = m_createDay->date();
@@ -247,7 +252,8 @@ void ReaderEditorDialog::typeLeft()
     if (r.type.trimmed().isEmpty())
         return;
     m_book.applyType(r);
-    m_deposit->setMoney(r.deposit);
+    if (m_adding)
+        m_deposit->setMoney(r.deposit);
     m_limitFlag->setCurrentIndex(r.limitFlag == Status::Validity::Limited ? 1 : 0);
     m_endDay->setDate(r.endDay);
 }

@@ -379,8 +379,18 @@ void TestReaders::editorFlowAndPhotoRoundTrip()
     QCOMPARE(edit.findChild<QPushButton *>(u"SaveAndClose"_qs)->text(), u"保存退出(&S)"_qs);
     QVERIFY(!edit.findChild<QLabel *>(u"Pic"_qs)->pixmap().isNull());
     QCOMPARE(edit.photo(), stored);
+    // The deposit was taken at the issue: re-picking a type of another
+    // deposit shows and keeps the one taken, and the box takes no typing.
+    auto *deposit = edit.findChild<MoneyEdit *>(u"R_foregift"_qs);
+    QVERIFY(deposit->isReadOnly());
+    edit.findChild<QComboBox *>(u"R_Type"_qs)->setCurrentText(u"O'Brien\"%"_qs);
+    edit.typeLeft();
+    QCOMPARE(deposit->money(), Money::fromYuan(20));
+    edit.findChild<QComboBox *>(u"R_Type"_qs)->setCurrentText(u"学生"_qs);
+    edit.typeLeft();
     QVERIFY(edit.saveAndClose());
     QCOMPARE(t.db().scalar(u"select 照片 from 读者资料 where ID=?"_qs, {id}).toByteArray(), stored);
+    QCOMPARE(Money::fromVariant(t.db().scalar(u"select 押金 from 读者资料 where ID=?"_qs, {id})), Money::fromYuan(20));
     QCOMPARE(f.book.load(id)->endDay, QDate(2024, 3, 1));
 }
 
