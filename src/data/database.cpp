@@ -80,45 +80,23 @@ Database::~Database()
 
 std::unique_ptr<Database> Database::openFile(const QString &path, QString *error)
 {
-    const QString name = newConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        // The same wait as setLockTimeout() below, already for the pragmas that open the file.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(DefaultLockTimeoutMs));
-        if (!db.open()) {
-            if (error)
-                *error = errorText(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            return nullptr;
-        }
-    }
-    std::unique_ptr<Database> d(new Database(name, DbKind::SqliteFile));
-    try {
-        // WAL lets a backup or a second reader run beside the desk; NORMAL
-        // sync is still safe against a crash of the program in WAL mode.
-        d->exec(QStringLiteral("pragma journal_mode=wal"));
-        d->setForSession(QStringLiteral("pragma synchronous=normal"));
-        d->setForSession(QStringLiteral("pragma foreign_keys=off"));
-        d->setForSession(d->m_dialect.lockTimeoutSql(DefaultLockTimeoutMs));
-        // A file that is not a database fails here rather than later.
-        d->exec(QStringLiteral("select count(*) from sqlite_master"));
-    } catch (const DbError &e) {
-        if (error)
-            *error = e.driverText();
-        return nullptr;
-    }
-    return d;
+    return openSqliteFile(path, false, error);
 }
 
 std::unique_ptr<Database> Database::openFileReadOnly(const QString &path, QString *error)
+{
+    return openSqliteFile(path, true, error);
+}
+
+std::unique_ptr<Database> Database::openSqliteFile(const QString &path, bool readOnly, QString *error)
 {
     const QString name = newConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=") + QString::number(DefaultLockTimeoutMs));
+        // The same wait as setLockTimeout() below, already for the pragmas that open the file.
+        db.setConnectOptions((readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") : QString()) + QStringLiteral("QSQLITE_BUSY_TIMEOUT=")
+                             + QString::number(DefaultLockTimeoutMs));
         if (!db.open()) {
             if (error)
                 *error = errorText(db.lastError());
@@ -129,8 +107,16 @@ std::unique_ptr<Database> Database::openFileReadOnly(const QString &path, QStrin
     }
     std::unique_ptr<Database> d(new Database(name, DbKind::SqliteFile));
     try {
+        if (!readOnly) {
+            // WAL lets a backup or a second reader run beside the desk; NORMAL
+            // sync is still safe against a crash of the program in WAL mode.
+            // A reading connection leaves the journal mode as it finds it.
+            d->exec(QStringLiteral("pragma journal_mode=wal"));
+            d->setForSession(QStringLiteral("pragma synchronous=normal"));
+        }
         d->setForSession(QStringLiteral("pragma foreign_keys=off"));
         d->setForSession(d->m_dialect.lockTimeoutSql(DefaultLockTimeoutMs));
+        // A file that is not a database fails here rather than later.
         d->exec(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
         if (error)

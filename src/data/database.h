@@ -129,6 +129,7 @@ private:
     DbError failure(const QString &where, const QString &sql, const QSqlError &e) const;
 
     Database(const QString &name, DbKind kind);
+    static std::unique_ptr<Database> openSqliteFile(const QString &path, bool readOnly, QString *error);
     void bindAll(QSqlQuery &q, const QVariantList &binds) const;
     // Commits or rolls back the outermost transaction; false (the error in
     // m_lastEndError) when the database refused.
