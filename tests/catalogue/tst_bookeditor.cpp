@@ -1,6 +1,7 @@
 #include "catalogue/bookeditorlogic.h"
 #include "catalogue/bookeditordialog.h"
 #include "data/money.h"
+#include "support/escapecheck.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
@@ -693,11 +694,7 @@ void TestBookEditor::typedPricesAndDates()
 
 void TestBookEditor::escapeAsksOnlyAfterChanges_data()
 {
-    QTest::addColumn<bool>("editing");
-    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("closed");
+    addEscapeColumns();
     QTest::newRow("new, untouched") << false << QString() << true << false << true;
     QTest::newRow("existing, untouched") << true << QString() << true << false << true;
     QTest::newRow("title typed, kept") << false << s("Book_Name") << false << true << false;
@@ -726,19 +723,9 @@ void TestBookEditor::escapeAsksOnlyAfterChanges()
 
     BookEditorDialog dlg(ctx);
     QVERIFY(editing ? dlg.startEdit(id) : dlg.startAdd());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    if (!typeInto.isEmpty()) {
-        auto *box = dlg.findChild<QLineEdit *>(typeInto);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, s("2"));
-    }
-    t.sink.defaultAnswer = answer;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(t.sink.texts(), asked ? QStringList{s("放弃已输入的内容？")} : QStringList{});
-    QCOMPARE(!dlg.isVisible(), closed);
+    pressEscape(dlg, t.sink, typeInto, answer, asked, closed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bookCount(t), 1);
 }
 

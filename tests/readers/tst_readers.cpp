@@ -5,6 +5,7 @@
 #include "readers/photocapturedialog.h"
 #include "reports/columnchooserdialog.h"
 #include "reports/listscreenparts.h"
+#include "support/escapecheck.h"
 #include "support/testdb.h"
 #include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
@@ -680,11 +681,7 @@ void TestReaders::unreadableDateRefusesTheSave()
 
 void TestReaders::escapeAsksOnlyAfterChanges_data()
 {
-    QTest::addColumn<bool>("editing");
-    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("closed");
+    addEscapeColumns();
     QTest::newRow("new, untouched") << false << QString() << true << false << true;
     QTest::newRow("existing, untouched") << true << QString() << true << false << true;
     QTest::newRow("phone typed, kept") << true << u"R_Tel"_qs << false << true << false;
@@ -708,27 +705,9 @@ void TestReaders::escapeAsksOnlyAfterChanges()
     t.sink.clear();
 
     ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, editing ? &stored : nullptr);
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    QWidget *box = dlg.findChild<QLineEdit *>(u"R_NO"_qs);
-    if (!typeInto.isEmpty()) {
-        box = dlg.findChild<QWidget *>(typeInto);
-        box->setFocus();
-        QTest::keyClicks(box, u"1"_qs);
-    }
-    box->setFocus();
-    t.sink.defaultAnswer = answer;
-    QTest::keyClick(box, Qt::Key_Escape);
-    QCOMPARE(!t.sink.entries.isEmpty(), asked);
-    if (asked) {
-        QCOMPARE(t.sink.entries.size(), 1);
-        QCOMPARE(t.sink.lastText(), u"放弃已输入的内容？"_qs);
-        QCOMPARE(t.sink.lastKind(), RecordingSink::YesNo);
-    }
-    QCOMPARE(!dlg.isVisible(), closed);
-    if (closed)
-        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    pressEscape(dlg, t.sink, typeInto, answer, asked, closed);
+    if (QTest::currentTestFailed())
+        return;
     // Nothing was written either way.
     QCOMPARE(t.db().scalar(u"select count(*) from 读者资料"_qs).toInt(), 1);
 }

@@ -2,6 +2,7 @@
 #include "readers/readertypeeditordialog.h"
 #include "readers/readertypesscreen.h"
 #include "readers/readerwidgets.h"
+#include "support/escapecheck.h"
 #include "support/testdb.h"
 #include "support/writeprobesink.h"
 #include "widgets/datagrid.h"
@@ -355,11 +356,7 @@ void TestReaderTypes::moneySurvivesAnUnchangedEdit()
 
 void TestReaderTypes::escapeAsksOnlyAfterChanges_data()
 {
-    QTest::addColumn<bool>("editing");
-    QTest::addColumn<QString>("typeInto"); // empty: nothing typed
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("closed");
+    addEscapeColumns();
     QTest::newRow("new, untouched") << false << QString() << true << false << true;
     QTest::newRow("existing, untouched") << true << QString() << true << false << true;
     QTest::newRow("name typed, kept") << false << u"TypeName"_qs << false << true << false;
@@ -382,24 +379,9 @@ void TestReaderTypes::escapeAsksOnlyAfterChanges()
     const ReaderType stored = *book.find(u"学生"_qs);
 
     ReaderTypeEditorDialog dlg(t.db(), t.sink, editing ? &stored : nullptr);
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    QWidget *box = dlg.findChild<QLineEdit *>(u"TypeName"_qs);
-    if (!typeInto.isEmpty()) {
-        box = dlg.findChild<QWidget *>(typeInto);
-        QVERIFY2(box, qPrintable(typeInto));
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, u"6"_qs);
-    }
-    t.sink.clear();
-    t.sink.defaultAnswer = answer;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(!t.sink.entries.isEmpty(), asked);
-    if (asked)
-        QCOMPARE(t.sink.texts(), QStringList{u"放弃已输入的内容？"_qs});
-    QCOMPARE(!dlg.isVisible(), closed);
+    pressEscape(dlg, t.sink, typeInto, answer, asked, closed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(count(t.db(), u"select count(*) from 读者类型"_qs), 1);
 }
 
