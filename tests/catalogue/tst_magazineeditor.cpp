@@ -1,6 +1,7 @@
 #include "catalogue/magazineeditorlogic.h"
 #include "catalogue/magazineeditordialog.h"
 #include "data/money.h"
+#include "support/escapecheck.h"
 #include "support/testdb.h"
 
 #include <QCheckBox>
@@ -30,6 +31,8 @@ private slots:
     void dialogRangeControls();
     void dialogFollowsMagazineRule_data();
     void dialogFollowsMagazineRule();
+    void escapeAsksOnlyAfterChanges_data();
+    void escapeAsksOnlyAfterChanges();
 };
 
 void TestMagazineEditor::issueRange_data()
@@ -291,6 +294,38 @@ void TestMagazineEditor::plainIssnFilledOnSave()
     QVERIFY(ed.save());
     QCOMPARE(t.db().scalar(s("select ISSN from 期刊资料")).toString(), s("10051805"));
     QCOMPARE(t.db().scalar(s("select 标准ISBN from 期刊资料")).toString(), s("1005-1805"));
+}
+
+void TestMagazineEditor::escapeAsksOnlyAfterChanges_data()
+{
+    addEscapeColumns();
+    QTest::newRow("new, untouched") << false << QString() << true << false << true;
+    QTest::newRow("existing, untouched") << true << QString() << true << false << true;
+    QTest::newRow("title typed, kept") << false << s("Magazine_Name") << false << true << false;
+    QTest::newRow("title typed, thrown away") << true << s("Magazine_Name") << true << true << true;
+}
+
+void TestMagazineEditor::escapeAsksOnlyAfterChanges()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, typeInto);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    t.db().exec(s("insert into 期刊资料 (期刊编号,期刊名称,刊次,状态) values ('00001','读者','2024-01','在馆')"));
+    const qint64 id = t.db().scalar(s("select id from 期刊资料")).toLongLong();
+    CatalogueContext ctx;
+    ctx.database = &t.db();
+    ctx.sink = &t.sink;
+    MagazineEditorDialog dlg(ctx);
+    QVERIFY(editing ? dlg.startEdit(id) : dlg.startAdd());
+    pressEscape(dlg, t.sink, typeInto, answer, asked, closed);
+    if (QTest::currentTestFailed())
+        return;
+    // Nothing was written either way.
+    QCOMPARE(t.db().scalar(s("select count(*) from 期刊资料")).toInt(), 1);
 }
 
 QTEST_MAIN(TestMagazineEditor)
