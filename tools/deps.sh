@@ -12,6 +12,8 @@ PKGS=(
   postgresql postgresql-client
   qt6-translations-l10n
   xvfb xauth fonts-noto-cjk fonts-dejavu-core poppler-utils zbar-tools
+  qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium wrk
+  lintian desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 missing=()
