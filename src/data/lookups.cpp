@@ -45,36 +45,6 @@ int countRows(Database &db, const QString &table, const QString &column)
         .toInt();
 }
 
-QString nextNumber(Database &db, MessageSink &messages, const QString &table, const QString &orderColumn, int width,
-                   const QString &codeColumn)
-{
-    QString next = QStringLiteral("1");
-    const QString sql = QStringLiteral("select ") + codeColumn + QStringLiteral(" from ") + table
-        + QStringLiteral(" order by ") + orderColumn + QStringLiteral(" desc") + db.dialect().limit(1);
-    bool haveRow = false;
-    QVariant last;
-    try {
-        QSqlQuery q = db.exec(sql, {}, "nextNumber");
-        if (q.next()) {
-            haveRow = true;
-            last = q.value(0);
-        }
-    } catch (const DbError &) {
-        messages.error(QStringLiteral("SQL内容:") + sql.trimmed() + QStringLiteral("参数有误！"));
-    }
-    if (haveRow) {
-        bool ok = false;
-        const qlonglong n = last.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("nextNumber"), sql,
-                          QStringLiteral("“") + last.toString() + QStringLiteral("”不是有效的数字编号"));
-        next = QString::number(n + 1);
-    }
-    while (next.size() < width)
-        next.prepend(QLatin1Char('0'));
-    return next;
-}
-
 QStringList recentYears(int count, int currentYear)
 {
     if (count <= 0)

@@ -20,12 +20,6 @@ inline const QString EditListEntry = QStringLiteral("编辑");
 bool fillDistinctList(Database &db, QStringList &list, const QString &table, const QString &column);
 bool valueExists(Database &db, const QString &table, const QString &column, const QString &value);
 int countRows(Database &db, const QString &table, const QString &column);
-// The code after the most recently inserted row's (ordered by
-// `orderColumn`), zero-padded to `width`; "1" padded on an empty table.
-// A code that is not a number throws DbError; a statement the database
-// refuses is reported through `messages` and gives the first number.
-QString nextNumber(Database &db, MessageSink &messages, const QString &table, const QString &orderColumn, int width,
-                   const QString &codeColumn);
 // The current year and the `count` years before it, newest first (count <= 0 means 10).
 QStringList recentYears(int count, int currentYear = 0);
 

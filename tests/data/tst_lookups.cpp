@@ -16,10 +16,6 @@ private slots:
     void valueExistsWithHostileValues_data();
     void valueExistsWithHostileValues();
     void countRows();
-    void nextNumber_data();
-    void nextNumber();
-    void nextNumberBadQuery();
-    void nextNumberNonNumericCode();
     void recentYears();
     void createTableIsIdempotent();
     void addMissingColumns();
@@ -105,49 +101,6 @@ void TestLookups::countRows()
     t.db().exec(QStringLiteral("insert into 存放位置 (位置) values (NULL)"));
     QCOMPARE(qandor::countRows(t.db(), QStringLiteral("存放位置"), QStringLiteral("ID")), 2);
     QCOMPARE(qandor::countRows(t.db(), QStringLiteral("存放位置"), QStringLiteral("位置")), 1);
-}
-
-void TestLookups::nextNumber_data()
-{
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("empty table") << QStringList{} << 5 << QStringLiteral("00001");
-    QTest::newRow("carry") << QStringList{QStringLiteral("00099")} << 5 << QStringLiteral("00100");
-    QTest::newRow("not cut") << QStringList{QStringLiteral("123")} << 2 << QStringLiteral("124");
-    // The most recently inserted row counts, not the largest code.
-    QTest::newRow("latest row") << QStringList{QStringLiteral("00500"), QStringLiteral("00007")} << 5 << QStringLiteral("00008");
-}
-
-void TestLookups::nextNumber()
-{
-    QFETCH(QStringList, codes);
-    QFETCH(int, width);
-    QFETCH(QString, expected);
-    QANDOR_TESTDB(t);
-    Schema::createTableIfMissing(t.db(), QStringLiteral("编号表"), QStringLiteral("id*int identity(1,1)|编号*nvarchar(50) NULL"));
-    for (const QString &c : codes)
-        t.db().exec(QStringLiteral("insert into 编号表 (编号) values (?)"), {c});
-    QCOMPARE(qandor::nextNumber(t.db(), t.sink, QStringLiteral("编号表"), QStringLiteral("id"), width, QStringLiteral("编号")), expected);
-    QVERIFY(t.sink.entries.isEmpty());
-}
-
-void TestLookups::nextNumberBadQuery()
-{
-    QANDOR_TESTDB(t);
-    QCOMPARE(qandor::nextNumber(t.db(), t.sink, QStringLiteral("没有这个表"), QStringLiteral("id"), 3, QStringLiteral("编号")), QStringLiteral("001"));
-    QCOMPARE(t.sink.entries.size(), 1);
-    QVERIFY(t.sink.lastText().startsWith(QStringLiteral("SQL内容:select 编号 from 没有这个表 order by id desc")));
-    QVERIFY(t.sink.lastText().endsWith(QStringLiteral("参数有误！")));
-    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
-}
-
-void TestLookups::nextNumberNonNumericCode()
-{
-    QANDOR_TESTDB(t);
-    Schema::createTableIfMissing(t.db(), QStringLiteral("编号表"), QStringLiteral("id*int identity(1,1)|编号*nvarchar(50) NULL"));
-    t.db().exec(QStringLiteral("insert into 编号表 (编号) values (?)"), {QStringLiteral("A12")});
-    QVERIFY_THROWS_EXCEPTION(DbError, qandor::nextNumber(t.db(), t.sink, QStringLiteral("编号表"), QStringLiteral("id"), 5, QStringLiteral("编号")));
 }
 
 void TestLookups::recentYears()
