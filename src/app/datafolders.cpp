@@ -59,9 +59,23 @@ bool DataFolders::ensureSetIni(const QString &dataFolder, const QString &executa
 {
     if (created)
         *created = false;
+    // An account outside the library's group cannot even see set.ini there.
+    if (const QFileInfo folder(dataFolder); folder.isDir() && !(folder.isReadable() && folder.isExecutable())) {
+        if (error) {
+            *error = QStringLiteral("没有权限使用数据文件夹%1。\n安装版由管理员用“sudo adduser 用户名 qandor”把用户加入 qandor 组，重新登录后生效。")
+                         .arg(QDir::toNativeSeparators(dataFolder));
+        }
+        return false;
+    }
     const QString ini = dataFolder + QStringLiteral("database/set.ini");
-    if (QFileInfo::exists(ini))
-        return true;
+    if (const QFileInfo file(ini); file.exists()) {
+        // Read as empty, it would send the program to a server nobody named.
+        if (!file.isReadable() && error) {
+            *error = QStringLiteral("没有权限读取配置文件%1。\n安装版由管理员用“sudo adduser 用户名 qandor”把用户加入 qandor 组，重新登录后生效。")
+                         .arg(QDir::toNativeSeparators(ini));
+        }
+        return file.isReadable();
+    }
     const QString templ = findIniTemplate(dataFolder, executableDir);
     if (templ.isEmpty())
         return true;
