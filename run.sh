@@ -14,10 +14,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=OFF >/
 cmake --build "$BUILD" -j"$(nproc)"
 cmake --install "$BUILD" --prefix "$PWD/dist" >/dev/null
 
-# The configuration is the operator's: never overwrite one that exists.
-if [ ! -f dist/database/set.ini ]; then
-  cp dist/database/set.ini.template dist/database/set.ini
-fi
+# The program makes dist/database/set.ini from its template on the first
+# start and never overwrites one that exists.
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'

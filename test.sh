@@ -2,6 +2,8 @@
 # Installs what is missing, builds with the tests (AddressSanitizer and
 # UndefinedBehaviorSanitizer on), starts a throwaway PostgreSQL and runs
 # every test headless; each database test runs on SQLite and PostgreSQL.
+# A full run (no arguments for ctest) then builds the Debian package and
+# checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,3 +20,8 @@ source tools/pg-test-cluster.sh
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"
+
+if [ $# -eq 0 ]; then
+  DEB=$(tools/package.sh)
+  tools/check-package.sh "$DEB"
+fi

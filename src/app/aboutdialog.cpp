@@ -1,13 +1,20 @@
 #include "app/aboutdialog.h"
+#include "buildconfig.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qandor {
 
-AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
+QString AboutDialog::version()
+{
+    return QStringLiteral(QANDOR_VERSION);
+}
+
+AboutDialog::AboutDialog(const QString &dataFolder, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("关于"));
@@ -18,6 +25,11 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
                                 .arg(version(), releaseDate()),
                             this);
     text->setObjectName(QStringLiteral("VersionInfo"));
+    // Which library this desk works on: the installed program's shared one,
+    // QANDOR_HOME's or the program folder's.
+    auto *folder = new QLabel(QStringLiteral("数据文件夹：") + QDir::toNativeSeparators(dataFolder), this);
+    folder->setObjectName(QStringLiteral("DataFolder"));
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKButton"));
@@ -25,6 +37,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(text);
+    layout->addWidget(folder);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -4,14 +4,15 @@
 
 namespace qandor {
 
-// "关于": product name, version and date.
+// "关于": product name, version, date and the data folder in use.
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AboutDialog(QWidget *parent = nullptr);
+    explicit AboutDialog(const QString &dataFolder, QWidget *parent = nullptr);
 
     static QString productName() { return QStringLiteral("Qandor图书馆管理系统"); }
-    static QString version() { return QStringLiteral("1.0.0"); }
+    // The project's version, set once in the build.
+    static QString version();
     static QString releaseDate() { return QStringLiteral("2026年12月"); }
 };
 

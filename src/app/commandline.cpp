@@ -1,4 +1,6 @@
 #include "app/commandline.h"
+#include "app/aboutdialog.h"
+#include "app/datafolders.h"
 #include "app/hub.h"
 #include "app/maintenancecommands.h"
 #include "data/databasebackup.h"
@@ -30,6 +32,7 @@ const QList<Command> &commands()
     static const QList<Command> list{
         {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
         {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
+        {"init", "init             建立数据文件夹、配置文件 set.ini 和数据库后退出（不打开窗口）", &initCommand},
     };
     return list;
 }
@@ -39,12 +42,21 @@ void usage(QTextStream &s)
     s << QStringLiteral("用法：qandor [命令 参数...]\n不带命令时打开图书管理系统的窗口。\n\n命令：\n");
     for (const Command &c : commands())
         s << QStringLiteral("  ") << QString::fromUtf8(c.summary) << '\n';
-    s << QStringLiteral("  --help           显示本说明\n\n各命令使用程序文件夹（或 QANDOR_HOME）下的 database/set.ini。\n");
+    s << QStringLiteral("  --help           显示本说明\n");
+    s << QStringLiteral("  --version        显示版本和正在使用的数据文件夹\n");
+    s << QStringLiteral("\n各命令使用数据文件夹（%1，环境变量 QANDOR_HOME 可另行指定）下的 database/set.ini；"
+                        "没有 set.ini 时按模板建立。\n")
+             .arg(QDir::toNativeSeparators(DataFolders::current()));
 }
 
 bool isHelp(const QString &a)
 {
     return a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("help");
+}
+
+bool isVersion(const QString &a)
+{
+    return a == QLatin1String("--version") || a == QLatin1String("-v");
 }
 
 QString sizeText(qint64 bytes)
@@ -175,7 +187,7 @@ std::unique_ptr<Database> openConfiguredDatabase(const QString &appPath, QTextSt
 bool isCommandLine(const char *firstArgument)
 {
     const QString a = QString::fromLocal8Bit(firstArgument);
-    if (isHelp(a))
+    if (isHelp(a) || isVersion(a))
         return true;
     for (const Command &c : commands())
         if (a == QLatin1String(c.name))
@@ -190,9 +202,22 @@ int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err)
         return 0;
     }
     const QString appPath = Hub::resolveAppPath(QCoreApplication::applicationDirPath());
-    for (const Command &c : commands())
-        if (args.first() == QLatin1String(c.name))
+    if (isVersion(args.first())) {
+        out << AboutDialog::productName() << ' ' << AboutDialog::version() << '\n'
+            << QStringLiteral("数据文件夹：") << QDir::toNativeSeparators(appPath) << '\n';
+        return 0;
+    }
+    for (const Command &c : commands()) {
+        if (args.first() == QLatin1String(c.name)) {
+            DataFolders::prepare(appPath);
+            QString why;
+            if (!DataFolders::ensureSetIni(appPath, QCoreApplication::applicationDirPath(), &why)) {
+                err << why << '\n';
+                return 1;
+            }
             return c.run(appPath, args.mid(1), out, err);
+        }
+    }
     err << QStringLiteral("未知的命令：") << args.first() << "\n\n";
     usage(err);
     return 2;
@@ -429,6 +454,59 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
     if (!s.failureFile.isEmpty())
         out << QStringLiteral("未导入的记录及原因：") << QDir::toNativeSeparators(s.failureFile) << '\n';
     return s.databaseOk && s.imported > 0 ? 0 : 1;
+}
+
+int initCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (!args.isEmpty()) {
+        if (!isHelp(args.first()))
+            err << QStringLiteral("init 不带参数。\n");
+        (isHelp(args.first()) ? out : err)
+            << QStringLiteral("用法：qandor init\n建立数据文件夹（含 database 和 backup 文件夹）、按模板建立 database/set.ini，"
+                              "并打开 set.ini 所指的数据库（单机版的 database/db.dat 或服务器上的 dbdat），数据库为空时建立全部数据表；"
+                              "已有的文件和数据不会被改动。\n");
+        return isHelp(args.first()) ? 0 : 2;
+    }
+    // set.ini was made from the template before the command ran.
+    const QString ini = appPath + QStringLiteral("database/set.ini");
+    if (!QFileInfo::exists(ini)) {
+        err << QStringLiteral("找不到配置文件模板 set.ini.template，无法建立：") << QDir::toNativeSeparators(ini) << '\n';
+        return 1;
+    }
+    // The set-up window is the program's to show: the flag stays for it.
+    if (IniFile(ini).readBool(QStringLiteral("DF"), QStringLiteral("ISFIRSTRUN"))) {
+        err << QStringLiteral("系统尚未配置数据库（ISFIRSTRUN=1），请先打开程序完成数据库配置后再运行 qandor init。\n");
+        return 1;
+    }
+    const QString dbFile = appPath + QStringLiteral("database/db.dat");
+    const bool hadFile = QFileInfo::exists(dbFile);
+    StreamSink sink(err);
+    Hub hub(&sink);
+    try {
+        switch (hub.start(appPath)) {
+        case StartOutcome::FirstRun:
+            return 1;
+        case StartOutcome::ConnectFailed:
+            return 1;
+        case StartOutcome::Ready:
+            break;
+        }
+    } catch (const IniError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    if (!QDir().mkpath(hub.g.backupPath)) {
+        err << QStringLiteral("无法建立备份文件夹：") << QDir::toNativeSeparators(hub.g.backupPath) << '\n';
+        return 1;
+    }
+    out << QStringLiteral("数据文件夹：") << QDir::toNativeSeparators(appPath) << '\n'
+        << QStringLiteral("配置文件：") << QDir::toNativeSeparators(ini) << '\n';
+    if (hub.db()->isServer())
+        out << QStringLiteral("数据库：服务器上的 dbdat\n");
+    else
+        out << QStringLiteral("数据库：") << QDir::toNativeSeparators(dbFile) << (hadFile ? QStringLiteral("（已有）") : QStringLiteral("（新建）")) << '\n';
+    out << QStringLiteral("备份文件夹：") << QDir::toNativeSeparators(hub.g.backupPath) << '\n';
+    return 0;
 }
 
 } // namespace qandor

@@ -27,6 +27,12 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
 // records were imported and the database took every slice.
 int importCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
 
+// "qandor init": lays the data folder (database/, backup/), set.ini from
+// the template and the database set.ini names (the schema into an empty
+// one) and exits; what exists is left as it is. For an installation, and
+// for scripts that need a library without opening the window.
+int initCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+
 class Database;
 // The database set.ini names, only when it exists; nullptr with the reason
 // written to `err` otherwise. `readOnly` opens the stand-alone file for

@@ -1,4 +1,5 @@
 #include "app/hub.h"
+#include "app/datafolders.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -16,12 +17,7 @@ Hub::~Hub() = default;
 
 QString Hub::resolveAppPath(const QString &executableDir)
 {
-    QString home = qEnvironmentVariable("QANDOR_HOME").trimmed();
-    QString p = home.isEmpty() ? executableDir : home;
-    p = QDir::fromNativeSeparators(QDir(p).absolutePath());
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
+    return DataFolders::resolve(executableDir, DataFolders::builtLayout(), qEnvironmentVariable("QANDOR_HOME"));
 }
 
 QString Hub::backupPathFrom(const QString &configured, const QString &appPath)

@@ -14,7 +14,7 @@ namespace qandor {
 
 // The values every screen reads from the hub for the whole run.
 struct HubGlobals {
-    QString appPath;      // program folder, ending with "/"
+    QString appPath;      // data folder, ending with "/"
     QString dbKind;       // DF/DATAOBJECT as read (untrimmed)
     QString treeFile;     // appPath + "database/BFA.dat"
     QString dbFile;       // appPath + "database/db.dat" (stand-alone only)
@@ -41,7 +41,8 @@ public:
     explicit Hub(MessageSink *sink = nullptr);
     ~Hub();
 
-    // The program folder: $QANDOR_HOME when set, else the executable's folder.
+    // The data folder: $QANDOR_HOME when set, else the package's folder
+    // (/var/lib/qandor) or the executable's folder, by how it was built.
     static QString resolveAppPath(const QString &executableDir);
 
     // Reads database/set.ini under appPath and opens the database it names.

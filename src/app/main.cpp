@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/datafolders.h"
 #include "app/guardedapplication.h"
 #include "app/housekeeping.h"
 #include "app/hub.h"
@@ -31,12 +32,20 @@ int main(int argc, char *argv[])
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qandor"));
+    // The menu entry's icon and name for the window (Wayland matches by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qandor.Qandor"));
     loadChineseTranslations(app);
 
     MessageBoxSink sink;
     app.setMessageSink(&sink);
     Hub hub(&sink);
     const QString appPath = Hub::resolveAppPath(QCoreApplication::applicationDirPath());
+    DataFolders::prepare(appPath);
+    // A new installation starts from the shipped set.ini.
+    if (QString why; !DataFolders::ensureSetIni(appPath, QCoreApplication::applicationDirPath(), &why)) {
+        sink.show(why, MessageKind::Error);
+        return 1;
+    }
     StartOutcome outcome;
     try {
         outcome = hub.start(appPath);

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/datafolders.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
 #include "app/mainbackground.h"
@@ -528,7 +529,7 @@ void MainWindow::openChangePas() { openScreen<ChangePasswordDialog>(); }
 
 void MainWindow::openAbout()
 {
-    AboutDialog about(this);
+    AboutDialog about(m_hub.g.appPath, this);
     about.exec();
 }
 
@@ -593,13 +594,7 @@ void MainWindow::quitAfterReconfigure() { reconfigure(); }
 QString MainWindow::findHelpFile(const QString &executableDir)
 {
     // The help travels with the program, not with the data folder QANDOR_HOME names.
-    const QDir dir(executableDir);
-    for (const QString &candidate : {dir.filePath(QStringLiteral("help.htm")),
-                                     dir.filePath(QStringLiteral("../share/qandor/help.htm"))}) {
-        if (QFileInfo(candidate).isFile())
-            return QDir::cleanPath(candidate);
-    }
-    return {};
+    return DataFolders::findResource(executableDir, QStringLiteral("help.htm"));
 }
 
 bool MainWindow::openHelp()

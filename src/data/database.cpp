@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/sharedfolder.h"
 #include "data/messagesink.h"
 #include "data/money.h"
 
@@ -105,6 +106,9 @@ std::unique_ptr<Database> Database::openSqliteFile(const QString &path, bool rea
             return nullptr;
         }
     }
+    // Before the journal files are made: they take the database's mode.
+    if (!readOnly)
+        letGroupWriteIfShared(path);
     std::unique_ptr<Database> d(new Database(name, DbKind::SqliteFile));
     try {
         if (!readOnly) {

@@ -1,4 +1,5 @@
 #include "data/databasebackup.h"
+#include "data/sharedfolder.h"
 #include "data/rowcounts.h"
 #include "data/schema.h"
 #include "data/titleindex.h"
@@ -416,8 +417,12 @@ BackupOutcome DatabaseBackup::backupTo(const QString &target, bool replace)
             o.summary = proof.summary + (o.summary.isEmpty() ? QString() : QString(QLatin1Char('\n') + o.summary));
             o.size = QFileInfo(temp).size();
             // Readable by the group, so the library's other accounts can
-            // check and restore a backup a nightly job made.
-            QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+            // check and restore a backup a nightly job made; in a folder
+            // the staff share (setgid) they may also replace it.
+            QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+            if (isGroupSharedFolder(fi.absolutePath()))
+                mode |= QFile::WriteGroup;
+            QFile::setPermissions(temp, mode);
             QString why;
             if (!moveIntoPlace(temp, target, replace, &why))
                 o = outcome(BackupOutcome::Failed, why);
