@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "app/placarddialog.h"
+#include "data/rights.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
 #include "app/mainbackground.h"
@@ -46,6 +48,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"系统设置", nullptr, "N_ReaderType", "读者类型设置", "读者类型设置", &M::openReaderType},
         {"系统设置", nullptr, "N_BookConcern", "出版社信息设置", "出版社信息设置", &M::openBookConcern},
         {"系统设置", nullptr, "N_CardInforSet", "借书证打印设置", "借书证打印设置", &M::openCardSettings},
+        {"系统设置", nullptr, "N_Placard", "公告管理", PlacardRight, &M::openPlacards},
         {"系统设置", "N_BackGroup", "N_IniBackImage", "默认背景", nullptr, &M::setDefaultBackground, true},
         {"系统设置", "N_BackGroup", "N_DIYBackImage", "自选背景", nullptr, &M::chooseBackground},
         {"系统设置", nullptr, "N_IniData", "数据初始化", "数据初始化", &M::initialiseData, true},
@@ -525,6 +528,7 @@ void MainWindow::openSysParameterSet()
     setWindowTitle(mainWindowTitle(m_hub.sysParams)); // the library's name may have changed
 }
 void MainWindow::openChangePas() { openScreen<ChangePasswordDialog>(); }
+void MainWindow::openPlacards() { openScreen<PlacardDialog>(); }
 
 void MainWindow::openAbout()
 {

@@ -111,6 +111,7 @@ private:
     void openUserSet();
     void openSysParameterSet();
     void openChangePas();
+    void openPlacards();
     // Catalogue commands (mainwindowcatalogue.cpp).
     void openAddBook();
     void openAddMagazine();
