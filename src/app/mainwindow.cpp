@@ -76,6 +76,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"基本操作", nullptr, "N_ActiveFixedRent", "包租充值", "包租充值", &M::openActiveFixedRent, true},
         {"基本操作", nullptr, "N_LostControl", "挂失解挂", "挂失解挂", &M::openLostControl},
         {"基本操作", nullptr, "N_LogOut", "读者注销", "读者注销", &M::openLogOut},
+        {"基本操作", nullptr, "N_ReservationList", "待取预定书刊", nullptr, &M::openReservationList},
         {"基本操作", nullptr, "N17", "制作条码", nullptr, &M::openLabelSheet, true},
 
         {"数据查询", nullptr, "N_FindBookInfor", "图书资料数据查询", "图书资料数据查询", &M::openBookLookup},
