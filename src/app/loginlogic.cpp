@@ -18,6 +18,7 @@ LoginLogic::Startup LoginLogic::runStartup(const QDate &today, const ProgressFn 
     Database &db = *m_hub.db();
     Startup s;
     s.warnings = upgradeDatabase(*m_hub.db(), m_hub.ini, progress);
+    Schema::addLaterRights(db);
     loadSysParameter(db, m_hub.sysParams);
     s.defaultPassword = defaultPasswordActive();
     expireReaders(db, today);

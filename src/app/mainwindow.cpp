@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/datafolders.h"
+#include "app/placarddialog.h"
+#include "data/rights.h"
 #include "app/hub.h"
 #include "app/hubservices.h"
 #include "app/mainbackground.h"
@@ -47,6 +49,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"系统设置", nullptr, "N_ReaderType", "读者类型设置", "读者类型设置", &M::openReaderType},
         {"系统设置", nullptr, "N_BookConcern", "出版社信息设置", "出版社信息设置", &M::openBookConcern},
         {"系统设置", nullptr, "N_CardInforSet", "借书证打印设置", "借书证打印设置", &M::openCardSettings},
+        {"系统设置", nullptr, "N_Placard", "公告管理", PlacardRight, &M::openPlacards},
         {"系统设置", "N_BackGroup", "N_IniBackImage", "默认背景", nullptr, &M::setDefaultBackground, true},
         {"系统设置", "N_BackGroup", "N_DIYBackImage", "自选背景", nullptr, &M::chooseBackground},
         {"系统设置", nullptr, "N_IniData", "数据初始化", "数据初始化", &M::initialiseData, true},
@@ -74,6 +77,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"基本操作", nullptr, "N_ActiveFixedRent", "包租充值", "包租充值", &M::openActiveFixedRent, true},
         {"基本操作", nullptr, "N_LostControl", "挂失解挂", "挂失解挂", &M::openLostControl},
         {"基本操作", nullptr, "N_LogOut", "读者注销", "读者注销", &M::openLogOut},
+        {"基本操作", nullptr, "N_ReservationList", "待取预定书刊", nullptr, &M::openReservationList},
         {"基本操作", nullptr, "N17", "制作条码", nullptr, &M::openLabelSheet, true},
 
         {"数据查询", nullptr, "N_FindBookInfor", "图书资料数据查询", "图书资料数据查询", &M::openBookLookup},
@@ -526,6 +530,7 @@ void MainWindow::openSysParameterSet()
     setWindowTitle(mainWindowTitle(m_hub.sysParams)); // the library's name may have changed
 }
 void MainWindow::openChangePas() { openScreen<ChangePasswordDialog>(); }
+void MainWindow::openPlacards() { openScreen<PlacardDialog>(); }
 
 void MainWindow::openAbout()
 {

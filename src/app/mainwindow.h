@@ -111,6 +111,7 @@ private:
     void openUserSet();
     void openSysParameterSet();
     void openChangePas();
+    void openPlacards();
     // Catalogue commands (mainwindowcatalogue.cpp).
     void openAddBook();
     void openAddMagazine();
@@ -142,6 +143,7 @@ private:
     void openBackMagazine();
     void openBookOverdue();
     void openMagazineOverdue();
+    void openReservationList();
     // The overdue lists the first activation opens when the login asked for them.
     void installOverdueWarnings();
     // Statistics, ranking and analysis commands (mainwindowreports.cpp).

@@ -1,5 +1,6 @@
 #include "app/hub.h"
 #include "app/mainwindow.h"
+#include "circulation/waitingreservationsdialog.h"
 #include "circulation/topupscreen.h"
 #include "circulation/returnscreen.h"
 #include "circulation/cardcancelscreen.h"
@@ -38,6 +39,12 @@ void MainWindow::openBackMagazine() { openItemDesk<ReturnScreen>(m_hub, ItemKind
 void MainWindow::openBookOverdue()
 {
     OverdueListDialog::showOverdue(*m_hub.db(), m_hub.messages(), ItemKind::Book, true, this);
+}
+
+void MainWindow::openReservationList()
+{
+    WaitingReservationsDialog dialog(*m_hub.db(), m_hub.messages(), this);
+    dialog.exec();
 }
 
 void MainWindow::openMagazineOverdue()

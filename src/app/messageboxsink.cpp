@@ -60,9 +60,14 @@ bool MessageBoxSink::ask(const QString &text, QuestionKind kind)
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
         return box.exec() == QMessageBox::Ok;
     case QuestionKind::YesNo:
+    case QuestionKind::YesNoDefaultNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        if (kind == QuestionKind::YesNoDefaultNo) {
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+        }
         return box.exec() == QMessageBox::Yes;
     }
     return false;

@@ -38,8 +38,8 @@ UserRecord OperatorAccountsLogic::load(const QString &name) const
 UserRecord OperatorAccountsLogic::newRecord()
 {
     UserRecord r;
-    for (const QString &c : allRightColumns())
-        r.rights.insert(c, true);
+    for (const RightInfo &c : allRights())
+        r.rights.insert(QString::fromUtf8(c.column), c.grantedToNew);
     return r;
 }
 

@@ -205,15 +205,60 @@ ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch k
     return out;
 }
 
+QList<ReservationBrief> LendingDesk::othersReservations(const QString &itemNumber)
+{
+    QList<ReservationBrief> out;
+    QSqlQuery q = db().exec(QStringLiteral("select id,读者编号,读者姓名,预定日期 from 预定记录 where 书籍编号=? and 类型=? and 状态=? "
+                                           "and 读者编号<>? order by id"),
+                            {itemNumber, m_terms.reservationKind, Status::Reservation::Valid, m_reader ? m_reader->number : QString()},
+                            "LendingDesk::othersReservations");
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), toDate(q.value(3))});
+    return out;
+}
+
 DeskOutcome LendingDesk::addBookToList(const ItemCandidate &item)
 {
-    if (item.status.trimmed() == Status::Copy::Lent)
+    const QString status = item.status.trimmed();
+    if (status == Status::Copy::Lent)
         return say(m_terms.alreadyLent, MessageKind::Warning);
     const QString number = item.number.trimmed();
+    // Only the words that mean the copy is here are lent; any other (a
+    // stocktake's loss, a repair) is refused rather than guessed at.
+    if (!status.isEmpty() && status != Status::Copy::OnShelf && status != Status::Copy::Reserved)
+        return say(QStringLiteral("编号为[") + number + QStringLiteral("]的") + m_terms.noun + QStringLiteral("《") + item.title.trimmed()
+                       + QStringLiteral("》当前状态为[") + status + QStringLiteral("]，不能借出！"),
+                   MessageKind::Warning);
     for (const PendingItem &p : std::as_const(m_pending))
         if (p.number == number)
             return say(QStringLiteral("本书已添加到借阅列表中！"), MessageKind::Warning);
+    QList<qint64> passed;
+    if (status == Status::Copy::Reserved) {
+        QList<ReservationBrief> others;
+        try {
+            others = othersReservations(number);
+        } catch (const DbError &e) {
+            return dbFailed(e);
+        }
+        if (!others.isEmpty()) {
+            QStringList whose;
+            for (const ReservationBrief &r : std::as_const(others)) {
+                whose << QStringLiteral("读者[") + r.reader + (r.name.isEmpty() ? QString() : QLatin1Char(' ') + r.name)
+                        + QStringLiteral("]于") + (r.day.isValid() ? r.day.toString(Qt::ISODate) : QStringLiteral("（日期不详）"))
+                        + QStringLiteral("预定");
+                passed << r.id;
+            }
+            // Asked before any write: the answer travels with the copy and
+            // the lend checks it again against the stored reservations.
+            const QString question = QStringLiteral("编号为[") + number + QStringLiteral("]的") + m_terms.noun + QStringLiteral("《")
+                + item.title.trimmed() + QStringLiteral("》已由") + whose.join(QStringLiteral("、"))
+                + QStringLiteral("，正在等待该读者取书。\r是否仍然借给当前读者？借出后该预定将作废。");
+            if (!m_messages.ask(question, QuestionKind::YesNoDefaultNo))
+                return DeskOutcome::quiet(DeskFocus::BookNum);
+        }
+    }
     PendingItem p;
+    p.passedReservations = passed;
     p.number = number;
     p.title = item.title.trimmed();
     p.isbn = item.isbn.trimmed();
@@ -300,6 +345,11 @@ LendOutcome LendingDesk::lendBooks()
     // rollback, so no message box ever waits while rows are locked.
     DeskFocus refusalFocus = DeskFocus::None;
     QString refusedItem;
+    QStringList voided; // other readers' reservations this lend ended
+    auto head = [&k](const PendingItem &b) -> QString {
+        return QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun + QStringLiteral("《") + b.title
+            + QStringLiteral("》：读者[");
+    };
     auto lendAll = [&]() -> QString {
         refusalFocus = DeskFocus::None;
         refusedItem.clear();
@@ -344,21 +394,58 @@ LendOutcome LendingDesk::lendBooks()
         if (rentalType && quotaLeft < n)
             return quotaRefusal(k, quotaLeft);
 
-        const QString claimSql = QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=?,借出次数=coalesce(借出次数,0)+1 where ")
-            + k.numberColumn + QStringLiteral("=? and (状态 is null or 状态<>?)");
+        voided.clear();
         for (const PendingItem &b : std::as_const(byNumber)) {
-            // The copy is claimed only while no other desk has it out.
-            const int got = db().execAffected(claimSql, {Status::Copy::Lent, b.number, Status::Copy::Lent}, "LendingDesk::claimItem");
+            // The copy is claimed only while it is on the shelf or reserved,
+            // and while no waiting reservation of another reader holds it
+            // beyond those the operator passed over when it was listed.
+            QString claimSql = QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=?,借出次数=coalesce(借出次数,0)+1 where ")
+                + k.numberColumn + QStringLiteral("=? and (状态 is null or trim(状态)='' or 状态=? or (状态=? and not exists "
+                                                  "(select 1 from 预定记录 where 书籍编号=? and 类型=? and 状态=? and 读者编号<>?");
+            QVariantList binds{Status::Copy::Lent, b.number, Status::Copy::OnShelf, Status::Copy::Reserved,
+                               b.number, k.reservationKind, Status::Reservation::Valid, R};
+            if (!b.passedReservations.isEmpty()) {
+                claimSql += QStringLiteral(" and id not in (") + QStringLiteral("?,").repeated(b.passedReservations.size()).chopped(1)
+                    + QLatin1Char(')');
+                for (const qint64 id : b.passedReservations)
+                    binds << id;
+            }
+            claimSql += QStringLiteral(")))");
+            const int got = db().execAffected(claimSql, binds, "LendingDesk::claimItem");
             if (got != 1 || !DeskSql::holder(db(), m_kind, b.number).isEmpty()) {
-                const bool exists = db().scalar(QStringLiteral("select id from ") + k.itemTable + QStringLiteral(" where ")
-                                                    + k.numberColumn + QStringLiteral("=?"),
-                                                {b.number})
-                                        .isValid();
                 refusedItem = b.number;
-                return exists ? QString(QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun + QStringLiteral("《")
-                                        + b.title + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"))
-                              : QString(QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun
-                                        + QStringLiteral("已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！"));
+                const QVariant status = db().scalar(QStringLiteral("select coalesce(状态,'') from ") + k.itemTable + QStringLiteral(" where ")
+                                                        + k.numberColumn + QStringLiteral("=?"),
+                                                    {b.number});
+                const QString item = QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun;
+                if (!status.isValid())
+                    return item + QStringLiteral("已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+                const QString now = status.toString().trimmed();
+                if (now == Status::Copy::Reserved)
+                    return item + QStringLiteral("《") + b.title
+                        + QStringLiteral("》已被其他读者预定，本次借阅操作没有执行，请将其从借阅列表中删除，再重新添加以确认是否借出！");
+                if (!now.isEmpty() && now != Status::Copy::Lent && now != Status::Copy::OnShelf)
+                    return item + QStringLiteral("《") + b.title + QStringLiteral("》当前状态为[") + now
+                        + QStringLiteral("]，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+                return item + QStringLiteral("《") + b.title + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+            }
+            // The reservations passed over end with this lend, so that a
+            // later cancellation cannot put a lent copy back on the shelf.
+            for (const qint64 id : b.passedReservations) {
+                QSqlQuery r = db().exec(QStringLiteral("select 读者编号,读者姓名,预定日期 from 预定记录 where id=? and 状态=?"),
+                                        {id, Status::Reservation::Valid}, "LendingDesk::passedReservation");
+                if (!r.next())
+                    continue;
+                const QString who = r.value(0).toString().trimmed();
+                const QString name = r.value(1).toString().trimmed();
+                const QDate since = toDate(r.value(2));
+                r.finish();
+                if (db().execAffected(QStringLiteral("update 预定记录 set 状态=? where id=? and 状态=?"),
+                                      {Status::Reservation::Void, id, Status::Reservation::Valid}, "LendingDesk::voidReservation")
+                    == 1)
+                    voided << head(b) + who + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + QStringLiteral("]于")
+                            + (since.isValid() ? since.toString(Qt::ISODate) : QStringLiteral("（日期不详）"))
+                            + QStringLiteral("的预定已作废");
             }
         }
         const QString insertSql = QStringLiteral("insert into ") + k.loanTable + QStringLiteral(" (状态,读者类型,读者编号,姓名,性别,")
@@ -423,6 +510,8 @@ LendOutcome LendingDesk::lendBooks()
         out.refusedItem = refusedItem;
         return out;
     }
+    if (!voided.isEmpty())
+        m_messages.show(voided.join(QStringLiteral("；\r")) + QStringLiteral("。\r请告知该读者。"), MessageKind::Information);
     LendOutcome out;
     static_cast<DeskOutcome &>(out) = done(k.lent);
     out.lent = n;

@@ -34,6 +34,17 @@ struct ItemCandidate {
 struct PendingItem {
     QString number, title, isbn, issue, className;
     QDate lendDate, dueDate;
+    // The waiting reservations of other readers the operator agreed to pass
+    // over when the copy was added (empty: none). The lend claims the copy
+    // only while no other reader's waiting reservation holds it, and voids these.
+    QList<qint64> passedReservations;
+};
+
+// A waiting reservation of a copy, as the desk names it to the operator.
+struct ReservationBrief {
+    qint64 id = 0;
+    QString reader, name;
+    QDate day;
 };
 
 // Number, standard ISBN (books) or ISSN (magazines), title.
@@ -74,7 +85,9 @@ public:
     // through addBookBySearch one by one.
     DeskOutcome loadReader(const QString &text);
     ItemSearchOutcome addBookBySearch(const QString &text, ItemSearch kind);
-    // The chooser's pick (and each single search hit).
+    // The chooser's pick (and each single search hit). Only a copy on the
+    // shelf (在馆 or no status) or reserved ("预定") is listed; a copy another
+    // reader reserved is listed only after the operator's yes (default no).
     DeskOutcome addBookToList(const ItemCandidate &item);
     DeskOutcome removePending(int row);
     DeskOutcome clearPending();
@@ -88,7 +101,10 @@ public:
     // Anything refused: nothing written. The prepaid quota (one pool for
     // books and magazines) follows the reader's type; only the reader's
     // current top-up record is debited, and only the reservations of the
-    // copies lent are fulfilled.
+    // copies lent are fulfilled. A copy is claimed only while it is on the
+    // shelf or reserved, and never while a waiting reservation of another
+    // reader that the operator did not pass over holds it; the reservations
+    // passed over are voided ("失效") and named to the operator after the commit.
     LendOutcome lendBooks();
 
     // ResetLending.
@@ -99,6 +115,8 @@ public:
     void refreshDates();
 
 private:
+    // Waiting reservations of the copy by readers other than the shown one.
+    QList<ReservationBrief> othersReservations(const QString &itemNumber);
     LendOutcome refuse(const QString &text, DeskFocus focus = DeskFocus::None);
 
     ItemKind m_kind;

@@ -8,8 +8,9 @@ class DbError;
 
 // What a message box says about itself: its icon and tone.
 enum class MessageKind { Information, Warning, Error };
-// Which buttons a question offers: OK/Cancel or Yes/No.
-enum class QuestionKind { OkCancel, YesNo };
+// Which buttons a question offers: OK/Cancel or Yes/No. YesNoDefaultNo is
+// a Yes/No whose default button is No: Enter alone must not agree to it.
+enum class QuestionKind { OkCancel, YesNo, YesNoDefaultNo };
 
 // Where messages and questions go. The program supplies message boxes
 // captioned "系统提示"; tests supply a recorder with scripted answers.

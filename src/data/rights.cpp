@@ -55,6 +55,7 @@ const QList<RightInfo> &allRights()
         {"数据还原", nullptr, "系统维护"},
         {"数据压缩", nullptr, "系统维护"},
         {"数据清理", nullptr, "系统维护"},
+        {PlacardRight, nullptr, "系统设置", false},
     };
     return rights;
 }

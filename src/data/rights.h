@@ -11,10 +11,18 @@ struct RightInfo {
     const char *column;  // column name = right name
     const char *caption; // tick box caption when it differs, else nullptr
     const char *tab;     // tab of the user settings screen
+    // Ticked for a new operator (and the column's default). The rights that
+    // open what readers see on the web start unticked.
+    bool grantedToNew = true;
 };
 
-// The fifty rights, in the order of the user settings screen.
+// The rights, in the order of the user settings screen: the fifty of the
+// original design, then those added later (公告管理).
 const QList<RightInfo> &allRights();
 QStringList allRightColumns();
+
+// The right of the announcements screen, added by the start-up upgrade:
+// untouched operators do not get it, the built-in operator does.
+inline constexpr const char *PlacardRight = "公告管理";
 
 } // namespace qandor

@@ -48,7 +48,8 @@ QString userTableSpec()
 {
     QString spec = QStringLiteral("ID*int identity(1,1)|用户名*nvarchar(50) NULL|密码*nvarchar(255) NULL");
     for (const RightInfo &r : allRights())
-        spec += QLatin1Char('|') + QString::fromUtf8(r.column) + QStringLiteral("*bit default True");
+        spec += QLatin1Char('|') + QString::fromUtf8(r.column)
+            + (r.grantedToNew ? QStringLiteral("*bit default True") : QStringLiteral("*bit default False"));
     return spec;
 }
 
@@ -452,6 +453,20 @@ void insertBuiltInUser(Database &db)
     }
     db.exec(QStringLiteral("insert into 用户管理 (") + cols + QStringLiteral(") values (") + marks + QLatin1Char(')'), values,
             "Schema::insertBuiltInUser");
+}
+
+bool addLaterRights(Database &db)
+{
+    Transaction tx(db);
+    const QString right = QString::fromUtf8(PlacardRight);
+    if (!addMissingColumns(db, QStringLiteral("用户管理"), right + QStringLiteral("*bit default False")))
+        return false;
+    // Operators that existed before keep what they had; the built-in one
+    // gets the new screen like every other right.
+    db.exec(QStringLiteral("update 用户管理 set ") + right + QStringLiteral("=? where 用户名=?"), {db.toBind(true), BuiltInUser},
+            "Schema::addLaterRights");
+    tx.commit();
+    return true;
 }
 
 void createDelivered(Database &db)

@@ -26,6 +26,10 @@ bool isEmpty(Database &db);
 void createDelivered(Database &db);
 // Adds the built-in operator 超级用户 with the default password and every right.
 void insertBuiltInUser(Database &db);
+// The start-up upgrade of the rights added after the first fifty (公告管理):
+// the column, untouched for the operators there are, granted to 超级用户.
+// True when it was added. Throws DbError.
+bool addLaterRights(Database &db);
 // Unique and look-up indexes and the title search's substring index
 // (TitleIndex); safe to run again.
 void createIndexes(Database &db);

@@ -1,4 +1,5 @@
 #include "readers/readerbook.h"
+#include "data/readerpassword.h"
 #include "data/statuswords.h"
 #include "readers/readerrows.h"
 
@@ -203,11 +204,14 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
                                "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 values, QStringLiteral("ID"));
         } else {
+            // The stored password stays: the reader's own web password or
+            // the one-time code handed out at the desk is not the editor's.
             QVariantList binds = values;
+            binds.removeLast();
             binds << w.id;
             db.exec(QStringLiteral("update 读者资料 set 状态=?,编号=?,姓名=?,性别=?,类型=?,押金=?,有效期限制=?,截止日期=?,"
-                                   "单位部门=?,出生日期=?,办证日期=?,联系电话=?,电子邮箱=?,联系地址=?,备注信息=?,照片=?,"
-                                   "密码=? where ID=?"),
+                                   "单位部门=?,出生日期=?,办证日期=?,联系电话=?,电子邮箱=?,联系地址=?,备注信息=?,照片=? "
+                                   "where ID=?"),
                     binds, "ReaderBook::save");
             // A new number: the reader's loans, renewals, card events, top-ups
             // and reservations follow it, or the desk would find none of them.
@@ -239,6 +243,28 @@ ReaderBook::SaveResult ReaderBook::save(Reader &r, bool adding, const QString &s
         }
         m_messages.showDbError(e);
         return SaveResult::Failed;
+    }
+}
+
+QString ReaderBook::resetPassword(const Reader &r)
+{
+    if (r.id == 0 || r.number.trimmed().isEmpty()) {
+        m_messages.show(QStringLiteral("请先保存读者信息，再重置密码！"), MessageKind::Warning);
+        return {};
+    }
+    const QString who = r.number.trimmed() + (r.name.trimmed().isEmpty() ? QString() : QLatin1Char(' ') + r.name.trimmed());
+    if (!m_messages.ask(QStringLiteral("重置后，读者[") + who
+                            + QStringLiteral("]原来的网上图书馆密码将立即失效，系统将生成一个一次性密码交给读者。\r确定要重置该读者的密码吗？"),
+                        QuestionKind::OkCancel))
+        return {};
+    try {
+        const QString code = ReaderPassword::resetToOneTimeCode(m_db, r.number.trimmed());
+        if (code.isEmpty())
+            m_messages.show(QStringLiteral("当前读者信息已被其他操作员删除或修改了编号，密码没有重置！"), MessageKind::Warning);
+        return code;
+    } catch (const DbError &e) {
+        m_messages.showDbError(e);
+        return {};
     }
 }
 

@@ -26,8 +26,9 @@ struct Reader {
     int loans = 0, quotaBought = 0, quotaLeft = 0, quotaUsed = 0;
 };
 
-// The password every save writes. Other parts of the system may rely on
-// it; it is never shown.
+// The password a new reader gets (the editor, the spreadsheet import). It
+// is the same in every installation, so it never logs in on the web
+// (ReaderPassword::NoWebLogin); an edit keeps whatever is stored.
 inline QString defaultReaderPassword() { return QStringLiteral("tulm"); }
 
 // The last day of a card issued on `base` for `months` months: the same
@@ -84,6 +85,12 @@ public:
     SaveResult save(Reader &r, bool adding, const QString &startNumber, const QStringList &typeItems);
 
     std::optional<Reader> load(qint64 id);
+
+    // "重置密码" for a stored reader: after the operator's OK, a fresh
+    // one-time code for the web catalogue replaces whatever password was
+    // stored (the old one stops working at once). Returns the code to hand
+    // to the reader; empty when not stored, cancelled, gone or failed (said).
+    QString resetPassword(const Reader &r);
 
     // "删除(&D)": empty check, confirmation, delete by id. Open loans are
     // refused: their books would stay lent to nobody.

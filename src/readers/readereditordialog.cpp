@@ -1,6 +1,7 @@
 #include "readers/readereditordialog.h"
 #include "data/statuswords.h"
 #include "readers/readerwidgets.h"
+#include "readers/passwordslip.h"
 #include "readers/photocapturedialog.h"
 #include "reports/choicelisteditordialog.h"
 #include "widgets/datebox.h"
@@ -129,6 +130,15 @@ ReaderEditorDialog::ReaderEditorDialog(Database &db, MessageSink &messages, Numb
     readCard->setObjectName(QStringLiteral("RzBitBtn1"));
     readCard->hide(); // no card reader device is supported
     buttons->addWidget(readCard);
+    // A stored reader's web catalogue password is replaced by a one-time
+    // code handed over at the desk; a new reader has none to reset.
+    auto *resetPassword = new QPushButton(QStringLiteral("重置密码"), this);
+    resetPassword->setObjectName(QStringLiteral("B_ResetPassword"));
+    resetPassword->setToolTip(QStringLiteral("生成网上图书馆一次性密码，读者原来的密码随即失效"));
+    resetPassword->setAutoDefault(false);
+    resetPassword->setVisible(!m_adding);
+    connect(resetPassword, &QPushButton::clicked, this, &ReaderEditorDialog::resetPassword);
+    buttons->addWidget(resetPassword);
     buttons->addStretch();
     m_saveContinue = new QPushButton(QStringLiteral("保存继续(&A)"), this);
     m_saveContinue->setObjectName(QStringLiteral("SaveAndContinu"));
@@ -375,6 +385,21 @@ bool ReaderEditorDialog::datesReadable()
         return false;
     }
     return true;
+}
+
+void ReaderEditorDialog::resetPassword()
+{
+    // The stored reader, not the boxes: an unsaved number is no reader yet.
+    const QString code = m_book.resetPassword(m_reader);
+    if (code.isEmpty())
+        return;
+    const PasswordSlip slip{m_reader.number.trimmed(), m_reader.name.trimmed(), code};
+    if (showCode) {
+        showCode(slip);
+        return;
+    }
+    OneTimeCodeDialog dialog(slip, this);
+    dialog.exec();
 }
 
 bool ReaderEditorDialog::saveAndContinue() { return save(false); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "readers/readerbook.h"
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -11,6 +12,7 @@ class QPushButton;
 namespace qandor {
 
 class MoneyEdit;
+struct PasswordSlip;
 class DateBox;
 
 // The reader editor. Works on a copy of the reader; "保存继续(&A)" and
@@ -43,6 +45,13 @@ public slots:
     void choosePhoto();
     void clearPhoto();
     void takePhoto();
+    // "重置密码": a one-time code for the web catalogue, shown (and
+    // printable) for the reader.
+    void resetPassword();
+
+public:
+    // Where the code goes instead of its window (tests).
+    std::function<void(const PasswordSlip &)> showCode;
 
 signals:
     void readerSaved(qint64 id);

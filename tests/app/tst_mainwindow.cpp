@@ -309,7 +309,7 @@ void TestMainWindow::everyCommandAndTriggerIsPresent()
         if (c.right)
             rightsGated.insert(QString::fromUtf8(c.right));
     }
-    // Every one of the fifty rights gates exactly one menu command.
+    // Every right gates exactly one menu command.
     const QStringList all = allRightColumns();
     QCOMPARE(rightsGated, QSet<QString>(all.cbegin(), all.cend()));
     for (const MainWindow::TriggerDef &t : MainWindow::triggers()) {

@@ -106,9 +106,11 @@ void TestOperatorAccounts::newOperatorGetsAllRightsAndHashedPassword()
     QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("AddButton"))->isEnabled());
     QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("PostButton"))->isEnabled());
     const QStringList rights = allRightColumns();
-    QCOMPARE(rights.size(), 50);
+    QCOMPARE(rights.size(), 51);
+    // Every right ticked for a new operator but the announcements.
     for (const QString &r : rights) {
-        QVERIFY2(screen.rightBox(r) && screen.rightBox(r)->isChecked(), qPrintable(r));
+        QVERIFY2(screen.rightBox(r), qPrintable(r));
+        QCOMPARE(screen.rightBox(r)->isChecked(), r != QStringLiteral("公告管理"));
     }
     // One right taken away before saving.
     screen.rightBox(QStringLiteral("数据清理"))->setChecked(false);
@@ -124,7 +126,7 @@ void TestOperatorAccounts::newOperatorGetsAllRightsAndHashedPassword()
     const OperatorRights stored = OperatorRights::load(tdb.db(), QStringLiteral("王五"));
     QVERIFY(stored.rowFound());
     for (const QString &r : rights)
-        QVERIFY2(stored.has(r) == (r != QStringLiteral("数据清理")), qPrintable(r));
+        QVERIFY2(stored.has(r) == (r != QStringLiteral("数据清理") && r != QStringLiteral("公告管理")), qPrintable(r));
     const QString digest = storedPassword(tdb, QStringLiteral("王五"));
     QVERIFY(!digest.contains(QStringLiteral("Secret1")));
     QVERIFY(PasswordHash::isHash(digest));

@@ -7,6 +7,8 @@
 #include "circulation/renewalscreen.h"
 #include "circulation/lendingscreen.h"
 #include "circulation/overduelistdialog.h"
+#include "circulation/waitingreservations.h"
+#include "circulation/waitingreservationsdialog.h"
 #include "deskfixture.h"
 #include "widgets/datagrid.h"
 
@@ -107,6 +109,7 @@ class TestDeskScreens : public QObject {
     Q_OBJECT
 private slots:
     void lendingFromTheKeyboard();
+    void waitingReservationsByShelf();
     void chooserListsThePickedCopy();
     void functionKeysFocusTheirBoxes_data();
     void functionKeysFocusTheirBoxes();
@@ -759,6 +762,54 @@ void TestDeskScreens::overdueListSortedThenPrintedHoldsEveryLoanOnce()
     for (int r = 1; r < m->rowCount(); ++r) {
         const QString a = m->text(r - 1, column), b = m->text(r, column);
         QVERIFY2(clicks == 1 ? a <= b : a >= b, qPrintable(a + QLatin1Char(' ') + b));
+    }
+}
+
+// The waiting reservations of both kinds, by shelf and then the oldest,
+// each with its last pick-up day; fulfilled and void ones are not listed.
+void TestDeskScreens::waitingReservationsByShelf()
+{
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    f.addBook(QStringLiteral("B1"), QStringLiteral("围城"), QString(), QStringLiteral("预定"));
+    f.addBook(QStringLiteral("B2"), QStringLiteral("O'Brien's \"书\""), QString(), QStringLiteral("预定"));
+    f.addMagazine(QStringLiteral("M1"), QStringLiteral("读者"), QString(), QStringLiteral("预定"));
+    t.db().exec(QStringLiteral("update 图书资料 set 存放位置=? where 图书编号='B1'"), {QStringLiteral("二楼B区")});
+    t.db().exec(QStringLiteral("update 图书资料 set 存放位置=? where 图书编号='B2'"), {QStringLiteral("一楼A区")});
+    t.db().exec(QStringLiteral("update 期刊资料 set 存放位置=? where 期刊编号='M1'"), {QStringLiteral("二楼B区")});
+    const auto reserve = [&](const char *reader, const char *item, const char *kind, const char *on, const char *status) {
+        t.db().exec(QStringLiteral("insert into 预定记录 (读者编号,读者姓名,书籍编号,书籍名称,类型,预定日期,状态) values (?,?,?,?,?,?,?)"),
+                    {QString::fromUtf8(reader), QString(QStringLiteral("读者") + QString::fromUtf8(reader)), QString::fromUtf8(item),
+                     QStringLiteral("预定时的名称"), QString::fromUtf8(kind), day(on), QString::fromUtf8(status)});
+    };
+    reserve("R1", "B1", "图书", "2026-12-12", "有效");
+    reserve("R2", "M1", "期刊", "2026-12-11", "有效");
+    reserve("R3", "B2", "图书", "2026-12-13", "有效");
+    reserve("R4", "B9", "图书", "2026-12-10", "有效"); // the copy was deleted since
+    reserve("R5", "B1", "图书", "2026-12-01", "失效");
+    reserve("R6", "B2", "图书", "2026-12-01", "生效");
+
+    const QList<WaitingReservation> list = waitingReservations(t.db());
+    QStringList order;
+    for (const WaitingReservation &w : list)
+        order << w.location + QLatin1Char('/') + w.itemNumber + QLatin1Char('/') + w.reader;
+    QCOMPARE(order, (QStringList{QStringLiteral("/B9/R4"), QStringLiteral("一楼A区/B2/R3"), QStringLiteral("二楼B区/M1/R2"),
+                                 QStringLiteral("二楼B区/B1/R1")}));
+    QCOMPARE(list.at(0).title, QStringLiteral("预定时的名称"));
+    QCOMPARE(list.at(1).title, QStringLiteral("O'Brien's \"书\""));
+    QCOMPARE(list.at(2).kind, QStringLiteral("期刊"));
+    QCOMPARE(list.at(2).pickUpBy(), day("2026-12-14"));
+    QCOMPARE(list.at(3).copyStatus, QStringLiteral("预定"));
+
+    WaitingReservationsDialog w(t.db(), t.sink);
+    QCOMPARE(w.windowTitle(), QStringLiteral("待取预定书刊"));
+    QCOMPARE(w.grid()->model()->rowCount(), 4);
+    QCOMPARE(w.grid()->model()->value(1, 4).toString(), QStringLiteral("O'Brien's \"书\""));
+    QCOMPARE(toDate(w.grid()->model()->value(3, 8)), day("2026-12-15"));
+    QVERIFY(w.findChild<QLabel *>(QStringLiteral("L_Note"))->text().contains(QStringLiteral("已借出书刊的排队预定不予保留")));
+    if (!qEnvironmentVariableIsEmpty("QANDOR_SHOT_DIR")) {
+        w.show();
+        w.grab().save(qEnvironmentVariable("QANDOR_SHOT_DIR") + QStringLiteral("/reservations.png"));
     }
 }
 

@@ -63,6 +63,8 @@ private slots:
     void magazineSearchByIssn_data();
     void magazineSearchByIssn();
     void magazineLendWritesItsOwnRows();
+    void lendHonoursReservations_data();
+    void lendHonoursReservations();
 };
 
 void TestLending::refusesCardsNotInUse_data()
@@ -887,6 +889,149 @@ void TestLending::readerFoundByNameFromTheNumberBox()
     // A pattern character is taken literally.
     QVERIFY(!desk.loadReader(QStringLiteral("%")).ok);
     QVERIFY(t.sink.lastText().endsWith(QStringLiteral("也可以在读者编号框中输入读者姓名查找读者。")));
+}
+
+// A reservation as the web catalogue writes it: the row and the copy's 预定.
+void reserve(DeskFixture &f, ItemKind kind, const QString &reader, const QString &name, const QString &item, const QDate &on)
+{
+    f.db().exec(QStringLiteral("insert into 预定记录 (读者编号,读者姓名,书籍编号,书籍名称,类型,预定日期,状态) values (?,?,?,?,?,?,?)"),
+                {reader, name, item, QStringLiteral("书"), itemTerms(kind).reservationKind, on, QStringLiteral("有效")});
+    const ItemTerms &k = itemTerms(kind);
+    f.db().exec(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态='预定' where ") + k.numberColumn + QStringLiteral("=?"),
+                {item});
+}
+
+void TestLending::lendHonoursReservations_data()
+{
+    QTest::addColumn<ItemKind>("kind");
+    QTest::addColumn<QString>("status");  // the copy's status when listed
+    QTest::addColumn<QString>("holder");  // whose waiting reservation holds it
+    QTest::addColumn<bool>("answer");     // the operator's answer to the question
+    QTest::addColumn<QString>("between"); // what another party does after listing
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("lent");
+    QTest::addColumn<QString>("copyAfter");
+    QTest::addColumn<QString>("holderAfter"); // the reservation of `holder` afterwards
+    for (const auto &[kind, k] : bothKinds()) {
+        QTest::newRow(caseName(k, "own reservation: no question"))
+            << kind << "预定" << "R1" << false << "" << false << true << true << "借出" << "生效";
+        QTest::newRow(caseName(k, "another's, yes: lent, reservation void"))
+            << kind << "预定" << "R2" << true << "" << true << true << true << "借出" << "失效";
+        QTest::newRow(caseName(k, "another's, no: not listed"))
+            << kind << "预定" << "R2" << false << "" << true << false << false << "预定" << "有效";
+        QTest::newRow(caseName(k, "another's, yes, then a third reader reserved it"))
+            << kind << "预定" << "R2" << true << "third" << true << true << false << "预定" << "失效";
+        QTest::newRow(caseName(k, "another's, yes, then cancelled: lent"))
+            << kind << "预定" << "R2" << true << "cancel" << true << true << true << "借出" << "失效";
+        QTest::newRow(caseName(k, "on the shelf, reserved after listing"))
+            << kind << "在馆" << "" << false << "reserve" << false << true << false << "预定" << "";
+        QTest::newRow(caseName(k, "on the shelf, lost after listing"))
+            << kind << "在馆" << "" << false << "lost" << false << true << false << "遗失" << "";
+        QTest::newRow(caseName(k, "no status: on the shelf"))
+            << kind << "" << "" << false << "" << false << true << true << "借出" << "";
+        QTest::newRow(caseName(k, "预定 without a waiting reservation"))
+            << kind << "预定" << "" << false << "" << false << true << true << "借出" << "";
+        QTest::newRow(caseName(k, "lent: refused"))
+            << kind << "借出" << "" << false << "" << false << false << false << "借出" << "";
+        QTest::newRow(caseName(k, "unknown status word: refused"))
+            << kind << "遗失" << "" << false << "" << false << false << false << "遗失" << "";
+    }
+}
+
+// The desk lends a reserved copy to its reader without a question, to
+// another reader only after a yes (default no) checked again at the lend,
+// and never a copy whose status is not on the shelf or reserved.
+void TestLending::lendHonoursReservations()
+{
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, status);
+    QFETCH(QString, holder);
+    QFETCH(bool, answer);
+    QFETCH(QString, between);
+    QFETCH(bool, asked);
+    QFETCH(bool, listed);
+    QFETCH(bool, lent);
+    QFETCH(QString, copyAfter);
+    QFETCH(QString, holderAfter);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addReader({QStringLiteral("R2"), QStringLiteral("张三"), QStringLiteral("普通")});
+    f.addItem(kind, QStringLiteral("I1"), QStringLiteral("围城"), status);
+    const ItemTerms &k = itemTerms(kind);
+    if (!holder.isEmpty())
+        reserve(f, kind, holder, holder == QStringLiteral("R2") ? QStringLiteral("张三") : QStringLiteral("O'Brien"), QStringLiteral("I1"),
+                day("2024-02-28"));
+
+    LendingDesk desk(t.db(), t.sink, Op, kind);
+    desk.setToday(day("2024-03-01"));
+    if (asked)
+        t.sink.answers.enqueue(answer);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    if (desk.pending().isEmpty())
+        desk.addBookBySearch(QStringLiteral("I1"), ItemSearch::Number);
+    QCOMPARE(desk.pending().size(), listed ? 1 : 0);
+    bool wasAsked = false;
+    for (const RecordingSink::Entry &e : std::as_const(t.sink.entries)) {
+        if (e.kind != RecordingSink::YesNoDefaultNo)
+            continue;
+        wasAsked = true;
+        QCOMPARE(e.text, QStringLiteral("编号为[I1]的") + k.noun
+                             + QStringLiteral("《围城》已由读者[R2 张三]于2024-02-28预定，正在等待该读者取书。\r是否仍然借给当前读者？借出后该预定将作废。"));
+    }
+    QCOMPARE(wasAsked, asked);
+    if (!listed) {
+        QCOMPARE(t.sink.lastKind(), asked ? RecordingSink::YesNoDefaultNo : RecordingSink::Warning);
+        if (status == QStringLiteral("遗失"))
+            QCOMPARE(t.sink.lastText(), QStringLiteral("编号为[I1]的") + k.noun + QStringLiteral("《围城》当前状态为[遗失]，不能借出！"));
+        QVERIFY(!desk.lendBooks().ok);
+    } else {
+        // Another party acts between the listing and the lend.
+        auto setCopy = [&](const char *word) {
+            t.db().exec(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=? where ") + k.numberColumn + QStringLiteral("='I1'"),
+                        {QString::fromUtf8(word)});
+        };
+        if (between == QStringLiteral("third") || between == QStringLiteral("cancel")) {
+            t.db().exec(QStringLiteral("update 预定记录 set 状态='失效' where 读者编号='R2'"));
+            setCopy("在馆");
+            if (between == QStringLiteral("third")) {
+                f.addReader({QStringLiteral("R3"), QStringLiteral("李四"), QStringLiteral("普通")});
+                reserve(f, kind, QStringLiteral("R3"), QStringLiteral("李四"), QStringLiteral("I1"), day("2024-03-01"));
+            }
+        } else if (between == QStringLiteral("reserve")) {
+            reserve(f, kind, QStringLiteral("R2"), QStringLiteral("张三"), QStringLiteral("I1"), day("2024-03-01"));
+        } else if (between == QStringLiteral("lost")) {
+            setCopy("遗失");
+        }
+        t.sink.clear();
+        const LendOutcome o = desk.lendBooks();
+        QCOMPARE(o.ok, lent);
+        if (lent) {
+            const bool voidedNow = holderAfter == QStringLiteral("失效") && between.isEmpty();
+            QStringList expected{k.askLend};
+            if (voidedNow)
+                expected << QStringLiteral("编号为[I1]的") + k.noun + QStringLiteral("《围城》：读者[R2 张三]于2024-02-28的预定已作废。\r请告知该读者。");
+            expected << k.lent;
+            QCOMPARE(t.sink.texts(), expected);
+        } else {
+            QCOMPARE(o.refusedItem, QStringLiteral("I1"));
+            const QString refusal = between == QStringLiteral("lost")
+                ? QStringLiteral("》当前状态为[遗失]，本次借阅操作没有执行")
+                : QStringLiteral("》已被其他读者预定，本次借阅操作没有执行");
+            QVERIFY2(t.sink.lastText().contains(refusal), qPrintable(t.sink.lastText()));
+        }
+    }
+    QCOMPARE(f.openLoans(kind, QStringLiteral("R1")), lent ? 1 : 0);
+    QCOMPARE(f.loanRows(kind), lent ? 1 : 0);
+    QCOMPARE(f.count(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")), lent ? 1 : 0);
+    QCOMPARE(f.itemStatus(kind, QStringLiteral("I1")), copyAfter);
+    if (!holder.isEmpty() || between == QStringLiteral("reserve"))
+        QCOMPARE(f.text(QStringLiteral("select 状态 from 预定记录 where 读者编号=? and 书籍编号='I1' order by id"),
+                        {holder.isEmpty() ? QStringLiteral("R2") : holder}),
+                 holderAfter.isEmpty() ? QStringLiteral("有效") : holderAfter);
+    if (between == QStringLiteral("third"))
+        QCOMPARE(f.text(QStringLiteral("select 状态 from 预定记录 where 读者编号='R3'")), QStringLiteral("有效"));
 }
 
 QTEST_GUILESS_MAIN(TestLending)

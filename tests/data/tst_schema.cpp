@@ -14,6 +14,7 @@ class TestSchema : public QObject {
 private slots:
     void deliveredDatabaseHasEveryTable();
     void builtInOperatorHasEveryRight();
+    void laterRightsAddedForTheBuiltInOperatorOnly();
     void systemParameterDefaults();
     void uniqueNumbersRefuseSecondCopy_data();
     void uniqueNumbersRefuseSecondCopy();
@@ -44,7 +45,7 @@ void TestSchema::builtInOperatorHasEveryRight()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    QCOMPARE(allRights().size(), 50);
+    QCOMPARE(allRights().size(), 51);
     QSqlQuery q = t.db().exec(QStringLiteral("select * from 用户管理"));
     QVERIFY(q.next());
     QCOMPARE(q.value(QStringLiteral("用户名")).toString(), QStringLiteral("超级用户"));
@@ -55,6 +56,28 @@ void TestSchema::builtInOperatorHasEveryRight()
     for (const QString &right : allRightColumns())
         QVERIFY2(toBool(q.value(right)), qPrintable(right));
     QVERIFY(!q.next());
+}
+
+// An older database gets the announcements right at start-up: the built-in
+// operator has it, the operators already there do not, and a new one made
+// on the screen starts without it (the column's default).
+void TestSchema::laterRightsAddedForTheBuiltInOperatorOnly()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    t.db().exec(QStringLiteral("alter table 用户管理 drop column 公告管理"));
+    t.db().exec(QStringLiteral("insert into 用户管理 (用户名,密码) values ('O''Brien','x')"));
+    QVERIFY(Schema::addLaterRights(t.db()));
+    QVERIFY(!Schema::addLaterRights(t.db()));
+    const auto right = [&](const char *user) {
+        return toBool(t.db().scalar(QStringLiteral("select 公告管理 from 用户管理 where 用户名=?"), {QString::fromUtf8(user)}));
+    };
+    QVERIFY(right("超级用户"));
+    QVERIFY(!right("O'Brien"));
+    // The earlier added rights stay granted to that operator.
+    QVERIFY(toBool(t.db().scalar(QStringLiteral("select 包租充值 from 用户管理 where 用户名='O''Brien'"))));
+    t.db().exec(QStringLiteral("insert into 用户管理 (用户名,密码) values ('新人','x')"));
+    QVERIFY(!right("新人"));
 }
 
 void TestSchema::systemParameterDefaults()

@@ -2,6 +2,7 @@
 #include "data/money.h"
 #include "import/sheetimport.h"
 #include "import/sheetimportscreen.h"
+#include "data/readerpassword.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -96,6 +97,7 @@ private slots:
     void badCellsFailTheirRowOnly();
     void magazinesFillThePlainIssn();
     void readersGetTheEditorsChecks();
+    void importedReadersCannotLogInOnTheWeb();
     void moreColumnsThanTheTableAreRefused();
     void dateText_data();
     void dateText();
@@ -357,6 +359,37 @@ void TestSheetImport::readersGetTheEditorsChecks()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), s("等待"));
     QVERIFY(q.value(2).isNull());
+}
+
+// An imported reader has the public default, which never logs in on the
+// web; importing the file again leaves a reader's own password alone.
+void TestSheetImport::importedReadersCannotLogInOnTheWeb()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    t.db().exec(s("insert into 读者类型 (类型名称,包租) values (?,?)"), {s("普通"), t.db().toBind(false)});
+    const auto importRows = [&](const char *rows) {
+        SheetImport import(t.db(), t.sink, sheetTarget(SheetTarget::Readers));
+        SheetData sheet;
+        [&] { QVERIFY(readCsv(QString(s("编号,姓名,性别,类型\n") + s(rows)).toUtf8(), sheet)); }();
+        [&] { QVERIFY(import.setSheet(sheet, 1, 2)); }();
+        return importAll(import);
+    };
+    const auto password = [&](const char *number) {
+        return t.db().scalar(s("select 密码 from 读者资料 where 编号=?"), {s(number)}).toString();
+    };
+    QVERIFY(importRows("R1,张三,男,普通\n").first().imported);
+    QCOMPARE(ReaderPassword::state(password("R1")), ReaderPassword::State::NoWebLogin);
+    QVERIFY(!ReaderPassword::verify(password("R1"), password("R1")));
+
+    const QString own = ReaderPassword::storedOwnPassword(s("读者自己的"));
+    t.db().exec(s("update 读者资料 set 密码=? where 编号='R1'"), {own});
+    const QList<SheetRowOutcome> again = importRows("R1,张三,男,普通\nR4,赵六,女,普通\n");
+    QVERIFY(!again[0].imported);
+    QVERIFY2(again[0].reason.contains(s("编号已存在")), qPrintable(again[0].reason));
+    QVERIFY(again[1].imported);
+    QCOMPARE(password("R1"), own);
+    QCOMPARE(ReaderPassword::state(password("R4")), ReaderPassword::State::NoWebLogin);
 }
 
 void TestSheetImport::moreColumnsThanTheTableAreRefused()

@@ -1,4 +1,7 @@
 #include "readers/readerbook.h"
+#include "readers/passwordslip.h"
+#include "data/readerpassword.h"
+#include "support/pdfcheck.h"
 #include "readers/readerwidgets.h"
 #include "readers/readereditordialog.h"
 #include "readers/readermanagerscreen.h"
@@ -78,6 +81,9 @@ private slots:
     void escapeAsksOnlyAfterChanges_data();
     void escapeAsksOnlyAfterChanges();
     void cameraWithoutDevice();
+    void editorSaveKeepsTheStoredPassword_data();
+    void editorSaveKeepsTheStoredPassword();
+    void resetGivesAOneTimeCode();
 };
 
 void TestReaders::validityEnd_data()
@@ -724,6 +730,125 @@ void TestReaders::cameraWithoutDevice()
     QVERIFY(!dlg.picture());
     ensureCameraRegistered();
     QVERIFY(Pictures::cameraAvailable());
+}
+
+void TestReaders::editorSaveKeepsTheStoredPassword_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("state");
+    QTest::newRow("own password") << ReaderPassword::storedOwnPassword(u"秘密O'Brien%"_qs) << int(ReaderPassword::State::Own);
+    QTest::newRow("one-time code") << ReaderPassword::storedOneTimeCode(u"12345678"_qs) << int(ReaderPassword::State::OneTimeCode);
+    QTest::newRow("the default") << defaultReaderPassword() << int(ReaderPassword::State::NoWebLogin);
+}
+
+// A new reader gets the default (no web login); an edit, through the
+// editor window or the rules, never touches what is stored.
+void TestReaders::editorSaveKeepsTheStoredPassword()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, state);
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = f.book.newReader();
+    r.name = u"张三"_qs;
+    r.type = u"学生"_qs;
+    f.book.applyType(r);
+    QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
+    const auto password = [&] { return t.db().scalar(u"select 密码 from 读者资料 where ID=?"_qs, {r.id}).toString(); };
+    QCOMPARE(password(), defaultReaderPassword());
+    QCOMPARE(ReaderPassword::state(password()), ReaderPassword::State::NoWebLogin);
+
+    t.db().exec(u"update 读者资料 set 密码=? where ID=?"_qs, {stored, r.id});
+    Reader edited = *f.book.load(r.id);
+    edited.name = u"张三丰"_qs;
+    QCOMPARE(f.book.save(edited, false, edited.number, f.types), ReaderBook::SaveResult::Saved);
+    QCOMPARE(password(), stored);
+
+    // The window's save, with a changed number.
+    const Reader onFile = *f.book.load(r.id);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, &onFile);
+    dlg.book().setToday(QDate(2024, 6, 1));
+    dlg.findChild<QLineEdit *>(u"R_NO"_qs)->setText(u"0099"_qs);
+    QVERIFY(dlg.saveAndClose());
+    QCOMPARE(password(), stored);
+    QCOMPARE(int(ReaderPassword::state(password())), state);
+}
+
+// "重置密码": only for a stored reader, after an OK; the code logs in, the
+// former password does not, and the slip carries what the reader needs.
+void TestReaders::resetGivesAOneTimeCode()
+{
+    QANDOR_TESTDB(t);
+    Fixture f(t);
+    Reader r = baseReader(u"0007"_qs, u"学生"_qs);
+    r.name = u"O'Brien"_qs;
+    f.book.applyType(r);
+    QCOMPARE(f.book.save(r, true, {}, f.types), ReaderBook::SaveResult::Saved);
+    const QString own = ReaderPassword::storedOwnPassword(u"旧密码123"_qs);
+    t.db().exec(u"update 读者资料 set 密码=? where ID=?"_qs, {own, r.id});
+    const auto password = [&] { return t.db().scalar(u"select 密码 from 读者资料 where ID=?"_qs, {r.id}).toString(); };
+
+    // A reader not yet saved has nothing to reset.
+    t.sink.clear();
+    QVERIFY(f.book.resetPassword(f.book.newReader()).isEmpty());
+    QCOMPARE(t.sink.lastText(), u"请先保存读者信息，再重置密码！"_qs);
+
+    // Cancelled: nothing changes.
+    t.sink.clear();
+    t.sink.answers.enqueue(false);
+    QVERIFY(f.book.resetPassword(*f.book.load(r.id)).isEmpty());
+    QCOMPARE(t.sink.entries.size(), 1);
+    QCOMPARE(t.sink.entries.first().kind, RecordingSink::OkCancel);
+    QCOMPARE(t.sink.entries.first().text,
+             u"重置后，读者[0007 O'Brien]原来的网上图书馆密码将立即失效，系统将生成一个一次性密码交给读者。\r确定要重置该读者的密码吗？"_qs);
+    QCOMPARE(password(), own);
+
+    // Through the editor's button.
+    const Reader onFile = *f.book.load(r.id);
+    ReaderEditorDialog dlg(t.db(), t.sink, NumberRule{true, 4}, &onFile);
+    auto *button = dlg.findChild<QPushButton *>(u"B_ResetPassword"_qs);
+    QVERIFY(button && !button->isHidden());
+    QCOMPARE(button->text(), u"重置密码"_qs);
+    std::optional<PasswordSlip> shown;
+    dlg.showCode = [&](const PasswordSlip &s) { shown = s; };
+    t.sink.clear();
+    button->click();
+    QVERIFY(shown);
+    QCOMPARE(shown->number, u"0007"_qs);
+    QCOMPARE(shown->name, u"O'Brien"_qs);
+    QCOMPARE(shown->code.size(), 8);
+    QCOMPARE(ReaderPassword::state(password()), ReaderPassword::State::OneTimeCode);
+    QVERIFY(ReaderPassword::verify(shown->code, password()));
+    QVERIFY(!ReaderPassword::verify(u"旧密码123"_qs, password()));
+
+    // The window says the old password no longer works; the slip prints
+    // the reader, the code and the notice.
+    OneTimeCodeDialog codeWindow(*shown);
+    QCOMPARE(codeWindow.findChild<QLabel *>(u"L_Code"_qs)->text(), shown->code);
+    bool saysOldIsGone = false;
+    for (const QLabel *l : codeWindow.findChildren<QLabel *>())
+        saysOldIsGone = saysOldIsGone || l->text().contains(u"原密码已失效"_qs);
+    QVERIFY(saysOldIsGone);
+    if (!qEnvironmentVariableIsEmpty("QANDOR_SHOT_DIR")) {
+        codeWindow.show();
+        codeWindow.grab().save(qEnvironmentVariable("QANDOR_SHOT_DIR") + u"/onetimecode.png"_qs);
+    }
+    if (pdfToolsPresent()) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"slip.pdf"_qs);
+        QVERIFY(passwordSlipDocument(*shown).writePdf(pdf, 300));
+        QString text = pdfText(pdf);
+        // pdftotext gives the full-width colon as ":".
+        text.remove(QRegularExpression(u"\\s"_qs)).replace(u"："_qs, u":"_qs);
+        for (const QString &part : {u"读者编号:0007"_qs, u"读者姓名:O'Brien"_qs, shown->code, PasswordSlipNotice})
+            QVERIFY2(text.contains(part), qPrintable(text));
+        if (!qEnvironmentVariableIsEmpty("QANDOR_SHOT_DIR"))
+            QFile::copy(pdf, qEnvironmentVariable("QANDOR_SHOT_DIR") + u"/slip.pdf"_qs);
+    }
+
+    // A new reader's editor has no such button.
+    ReaderEditorDialog adding(t.db(), t.sink, NumberRule{true, 4}, nullptr);
+    QVERIFY(adding.findChild<QPushButton *>(u"B_ResetPassword"_qs)->isHidden());
 }
 
 QTEST_MAIN(TestReaders)

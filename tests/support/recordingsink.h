@@ -14,7 +14,7 @@ class RecordingSink final : public MessageSink {
 public:
     // What was shown: a message of one of the three kinds, or a question
     // with its buttons; Nothing when no entry was recorded.
-    enum Kind { Nothing, Information, Warning, Error, OkCancel, YesNo };
+    enum Kind { Nothing, Information, Warning, Error, OkCancel, YesNo, YesNoDefaultNo };
     struct Entry {
         QString text;
         Kind kind = Nothing;
@@ -28,7 +28,8 @@ public:
     }
     bool ask(const QString &text, QuestionKind kind) override
     {
-        entries.append({text, kind == QuestionKind::OkCancel ? OkCancel : YesNo, true});
+        static constexpr Kind kinds[] = {OkCancel, YesNo, YesNoDefaultNo};
+        entries.append({text, kinds[int(kind)], true});
         return answers.isEmpty() ? defaultAnswer : answers.dequeue();
     }
     void showError(const QString &text, const QString &details) override

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/placardlogic.h"
+
+#include <QDialog>
+
+class QListWidget;
+class QPlainTextEdit;
+class QLabel;
+
+namespace qandor {
+
+class DateBox;
+class Hub;
+
+// "公告管理": the announcements readers see on the web catalogue. The list
+// on the left (newest first), the chosen one on the right to change, or a
+// new one after "新增".
+class PlacardDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PlacardDialog(Hub &hub, QWidget *parent = nullptr);
+    PlacardDialog(Database &db, MessageSink &messages, const QDate &today, QWidget *parent = nullptr);
+
+    QListWidget *placardList() const { return m_list; }
+    const Placard &current() const { return m_current; }
+
+public slots:
+    void startNew();
+    bool saveCurrent();
+    bool deleteCurrent();
+
+private:
+    void build();
+    void reload(qint64 select);
+    void showPlacard(int row);
+
+    PlacardLogic m_logic;
+    QDate m_today;
+    QList<Placard> m_rows;
+    Placard m_current;
+    QListWidget *m_list = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+    DateBox *m_day = nullptr;
+    QLabel *m_count = nullptr;
+};
+
+} // namespace qandor
