@@ -209,6 +209,10 @@ DeskOutcome LendingDesk::addBookToList(const ItemCandidate &item)
 {
     if (item.status.trimmed() == Status::Copy::Lent)
         return say(m_terms.alreadyLent, MessageKind::Warning);
+    if (!Status::Copy::isOnShelf(item.status))
+        return say(QStringLiteral("此") + m_terms.noun + QStringLiteral("的状态为“") + item.status.trimmed()
+                       + QStringLiteral("”，不能借出！"),
+                   MessageKind::Warning);
     const QString number = item.number.trimmed();
     for (const PendingItem &p : std::as_const(m_pending))
         if (p.number == number)
@@ -345,10 +349,10 @@ LendOutcome LendingDesk::lendBooks()
             return quotaRefusal(k, quotaLeft);
 
         const QString claimSql = QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=?,借出次数=coalesce(借出次数,0)+1 where ")
-            + k.numberColumn + QStringLiteral("=? and (状态 is null or 状态<>?)");
+            + k.numberColumn + QStringLiteral("=? and ") + Status::Copy::onShelfSql();
         for (const PendingItem &b : std::as_const(byNumber)) {
             // The copy is claimed only while no other desk has it out.
-            const int got = db().execAffected(claimSql, {Status::Copy::Lent, b.number, Status::Copy::Lent}, "LendingDesk::claimItem");
+            const int got = db().execAffected(claimSql, {Status::Copy::Lent, b.number}, "LendingDesk::claimItem");
             if (got != 1 || !DeskSql::holder(db(), m_kind, b.number).isEmpty()) {
                 const bool exists = db().scalar(QStringLiteral("select id from ") + k.itemTable + QStringLiteral(" where ")
                                                     + k.numberColumn + QStringLiteral("=?"),
