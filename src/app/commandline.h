@@ -27,6 +27,12 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
 // records were imported and the database took every slice.
 int importCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
 
+// "qandor stocktake load NAME FILE": a handheld collector's file of copy
+// numbers applied as scans of the open stocktake NAME, as the scan screen
+// does. Exit code 0 when every line was applied, 3 when some lines could
+// not be read (each named by its number, the rest applied), 1 on errors.
+int stocktakeCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+
 class Database;
 // The database set.ini names, only when it exists; nullptr with the reason
 // written to `err` otherwise. `readOnly` opens the stand-alone file for

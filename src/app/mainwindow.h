@@ -118,6 +118,7 @@ private:
     void openBookConcern();
     void openBookManager();
     void openMagazineManager();
+    void openStocktake();
     void openBookLookup();
     void openMagazineLookup();
     void openLabelSheet();

@@ -13,7 +13,7 @@ struct RightInfo {
     const char *tab;     // tab of the user settings screen
 };
 
-// The fifty rights, in the order of the user settings screen.
+// The rights (fifty of old and 图书盘点), in the order of the user settings screen.
 const QList<RightInfo> &allRights();
 QStringList allRightColumns();
 
