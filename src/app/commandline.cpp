@@ -9,6 +9,7 @@
 #include "app/operatorrights.h"
 #include "import/marcbatch.h"
 #include "import/sheetimport.h"
+#include "stocktake/collectorfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,6 +34,7 @@ const QList<Command> &commands()
         {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
         {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
         {"init", "init             建立数据文件夹、配置文件 set.ini 和数据库后退出（不打开窗口）", &initCommand},
+        {"stocktake", "stocktake load 盘点名称 文件名 [--operator 用户名 --password 密码]  载入数据采集器的盘点文件", &stocktakeCommand},
     };
     return list;
 }
@@ -507,6 +509,92 @@ int initCommand(const QString &appPath, const QStringList &args, QTextStream &ou
         out << QStringLiteral("数据库：") << QDir::toNativeSeparators(dbFile) << (hadFile ? QStringLiteral("（已有）") : QStringLiteral("（新建）")) << '\n';
     out << QStringLiteral("备份文件夹：") << QDir::toNativeSeparators(hub.g.backupPath) << '\n';
     return 0;
+const char *const StocktakeUsage =
+    "用法：qandor stocktake load 盘点名称 文件名 [--operator 用户名 --password 密码]\n"
+    "  文件每行一个图书或期刊编号，可在逗号、制表符或空格后跟扫描时间；GBK或UTF-8。\n"
+    "  退出码：0 全部载入；3 有无法读取的行（其余已载入，行号见输出）；1 出错；2 参数不对。\n";
+
+int stocktakeCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.isEmpty() || isHelp(args.first())) {
+        (args.isEmpty() ? err : out) << QString::fromUtf8(StocktakeUsage);
+        return args.isEmpty() ? 2 : 0;
+    }
+    QStringList plain;
+    QString operatorName, password;
+    bool hasPassword = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a == QLatin1String("--operator") || a == QLatin1String("--password")) {
+            if (i + 1 >= args.size()) {
+                err << QStringLiteral("选项缺少取值：") << a << '\n';
+                return 2;
+            }
+            (a == QLatin1String("--operator") ? operatorName : password) = args.at(++i);
+            hasPassword = hasPassword || a == QLatin1String("--password");
+        } else {
+            plain << a;
+        }
+    }
+    if (plain.size() != 3 || plain.first() != QLatin1String("load")) {
+        err << QString::fromUtf8(StocktakeUsage);
+        return 2;
+    }
+    if (!operatorName.isEmpty() && !hasPassword) {
+        err << QStringLiteral("给出 --operator 时须同时给出 --password。\n");
+        return 2;
+    }
+    QFile file(plain.at(2));
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << QStringLiteral("无法读取文件：") << QDir::toNativeSeparators(plain.at(2)) << '\n';
+        return 1;
+    }
+    const CollectorParse parsed = parseCollectorFile(file.readAll());
+    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err);
+    if (!db)
+        return 1;
+    std::optional<StocktakeInfo> info;
+    try {
+        if (!db->hasTable(QStringLiteral("图书盘点"))) {
+            err << QStringLiteral("数据库中还没有盘点数据，请先在“图书盘点”中新建盘点。\n");
+            return 1;
+        }
+        if (!operatorName.isEmpty()) {
+            const QVariant stored = db->scalar(QStringLiteral("select 密码 from 用户管理 where 用户名=?"), {operatorName}, "stocktakeCommand");
+            if (!stored.isValid() || !PasswordHash::verify(password, stored.toString())) {
+                err << QStringLiteral("用户名或密码不正确，未载入。\n");
+                return 1;
+            }
+            if (!OperatorRights::load(*db, operatorName).has(QStringLiteral("图书盘点"))) {
+                err << QStringLiteral("操作员“") << operatorName << QStringLiteral("”没有“图书盘点”权限，未载入。\n");
+                return 1;
+            }
+        }
+        info = Stocktakes::byName(*db, plain.at(1));
+    } catch (const DbError &e) {
+        err << e.userMessage() << '\n';
+        return 1;
+    }
+    if (!info) {
+        err << QStringLiteral("没有名为“") << plain.at(1) << QStringLiteral("”的盘点。\n");
+        return 1;
+    }
+    if (!info->open) {
+        err << QStringLiteral("盘点“") << info->name << QStringLiteral("”已经结束，不能再载入。\n");
+        return 1;
+    }
+    CollectorLoad load;
+    try {
+        StocktakeScanner scanner(*db, *info, operatorName.isEmpty() ? QStringLiteral("采集器") : operatorName);
+        load = applyCollectorFile(scanner, parsed);
+    } catch (const DbError &e) {
+        err << e.userMessage() << '\n';
+        return 1;
+    }
+    out << load.summary() << '\n';
+    if (!load.failure.isEmpty())
+        return 1;
+    return load.badLines.isEmpty() ? 0 : 3;
 }
 
 } // namespace qandor

@@ -32,6 +32,11 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
 // one) and exits; what exists is left as it is. For an installation, and
 // for scripts that need a library without opening the window.
 int initCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
+// "qandor stocktake load NAME FILE": a handheld collector's file of copy
+// numbers applied as scans of the open stocktake NAME, as the scan screen
+// does. Exit code 0 when every line was applied, 3 when some lines could
+// not be read (each named by its number, the rest applied), 1 on errors.
+int stocktakeCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
 
 class Database;
 // The database set.ini names, only when it exists; nullptr with the reason

@@ -59,6 +59,7 @@ const QList<MainWindow::CommandDef> &MainWindow::commands()
         {"数据管理", nullptr, "N_BookManager", "图书管理", "图书管理", &M::openBookManager},
         {"数据管理", nullptr, "N_MagazineManager", "期刊管理", "期刊管理", &M::openMagazineManager},
         {"数据管理", nullptr, "N_ReaderManager", "读者管理", "读者管理", &M::openReaderManager},
+        {"数据管理", nullptr, "N_Stocktake", "图书盘点", "图书盘点", &M::openStocktake},
         {"数据管理", "N_Marc", "N_MarcLoad", "导入图书Marc数据", "Marc数据导入", &M::openMarcBooks, true},
         {"数据管理", "N_Marc", "N_MarcLoadForMag", "导入期刊Marc数据", "期刊Marc数据导入", &M::openMarcMagazines},
         {"数据管理", "N_ExcelLoad", "ExcelFromBook", "导入图书Excel数据", "Excel图书数据导入", &M::openExcelBooks},

@@ -119,6 +119,7 @@ private:
     void openBookConcern();
     void openBookManager();
     void openMagazineManager();
+    void openStocktake();
     void openBookLookup();
     void openMagazineLookup();
     void openLabelSheet();

@@ -8,6 +8,7 @@
 #include "catalogue/classtreescreen.h"
 #include "catalogue/cataloguemanagerscreen.h"
 #include "catalogue/labelsheetscreen.h"
+#include "stocktake/stocktakescreen.h"
 
 namespace qandor {
 
@@ -71,6 +72,11 @@ void MainWindow::openBookConcern()
 
 void MainWindow::openBookManager() { openManager(m_hub, m_rights, CatalogueManager::Kind::books(), false, this); }
 void MainWindow::openMagazineManager() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), false, this); }
+void MainWindow::openStocktake()
+{
+    StocktakeScreen screen(*m_hub.db(), m_hub.messages(), m_hub.g.currentUser, this);
+    screen.exec();
+}
 void MainWindow::openBookLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::books(), true, this); }
 void MainWindow::openMagazineLookup() { openManager(m_hub, m_rights, CatalogueManager::Kind::magazines(), true, this); }
 

@@ -24,7 +24,11 @@ namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
-QString copyWords() { return Status::Copy::OnShelf + s(",Null,") + Status::Copy::Lent + s(",Null"); }
+// 在馆 green, 借出 red, 遗失 blue: a lost copy stands out from those on loan.
+QString copyWords()
+{
+    return Status::Copy::OnShelf + s(",") + Status::Copy::Lost + s(",") + Status::Copy::Lent + s(",Null");
+}
 
 // 状态 (coloured, "本页汇总:"), the number (row count in 本) and 定价
 // (money, summed) carry the footers; the rest are plain columns.

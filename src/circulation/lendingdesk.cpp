@@ -225,7 +225,7 @@ DeskOutcome LendingDesk::addBookToList(const ItemCandidate &item)
     const QString number = item.number.trimmed();
     // Only the words that mean the copy is here are lent; any other (a
     // stocktake's loss, a repair) is refused rather than guessed at.
-    if (!status.isEmpty() && status != Status::Copy::OnShelf && status != Status::Copy::Reserved)
+    if (!Status::Copy::isOnShelf(status))
         return say(QStringLiteral("编号为[") + number + QStringLiteral("]的") + m_terms.noun + QStringLiteral("《") + item.title.trimmed()
                        + QStringLiteral("》当前状态为[") + status + QStringLiteral("]，不能借出！"),
                    MessageKind::Warning);

@@ -1,10 +1,14 @@
 #include "circulation/returnscreen.h"
 #include "circulation/deskwidgets.h"
+#include "circulation/shelffinds.h"
+#include "data/messagesink.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -44,6 +48,27 @@ ReturnScreen::ReturnScreen(Database &db, MessageSink &messages, const QString &o
     addField(tg, 0, 0, QStringLiteral("租金合计："), m_tRent);
     addField(tg, 1, 0, QStringLiteral("罚金合计："), m_tMulct);
     addField(tg, 2, 0, QStringLiteral("金额总计："), m_tSum);
+    // A lost copy has no open loan to return: it is found again instead,
+    // with a note and the operator in the stocktake log.
+    auto *found = button("FoundButton", QStringLiteral("找回遗失(&F)"), totals);
+    tg->addWidget(found, 3, 1);
+    connect(found, &QPushButton::clicked, this, [this, &db, &messages, operatorName, kind] {
+        bool ok = false;
+        const QString number = QInputDialog::getText(this, QStringLiteral("找回"), QStringLiteral("找回的") + itemTerms(kind).noun
+                                                         + QStringLiteral("编号："), QLineEdit::Normal, m_inBook->text().trimmed(), &ok);
+        if (!ok || number.trimmed().isEmpty())
+            return;
+        const QString note = QInputDialog::getText(this, QStringLiteral("找回"), QStringLiteral("备注（可不填）："), QLineEdit::Normal,
+                                                   QString(), &ok);
+        if (!ok)
+            return;
+        try {
+            const ShelfFindOutcome r = ShelfFinds::foundAgain(db, kind, number, note, operatorName);
+            messages.show(r.message, r.ok ? MessageKind::Information : MessageKind::Warning);
+        } catch (const DbError &e) {
+            messages.showDbError(e);
+        }
+    });
     auto *mid = new QHBoxLayout;
     mid->addWidget(m_panel.box(), 1);
     mid->addWidget(totals);

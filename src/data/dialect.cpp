@@ -144,6 +144,13 @@ QString Dialect::subStrExpr(const QString &expr, int start, int length) const
         + QLatin1Char(',') + QString::number(length) + QLatin1Char(')');
 }
 
+QString Dialect::durableCommitsSql(bool full) const
+{
+    if (isServer())
+        return {};
+    return full ? QStringLiteral("pragma synchronous=full") : QStringLiteral("pragma synchronous=normal");
+}
+
 QString Dialect::limit(int n) const
 {
     return QStringLiteral(" limit ") + QString::number(n);

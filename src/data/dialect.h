@@ -79,6 +79,10 @@ public:
     // binary floating point, so its sums are rounded back to 1/10000 yuan).
     QString moneySumOrZero(const QString &expr) const;
     QString subStrExpr(const QString &expr, int start, int length) const;
+    // The statement that makes each commit reach the disk before it returns
+    // (`full`) or restores the usual setting; empty where every commit
+    // already does (the server).
+    QString durableCommitsSql(bool full) const;
     // " limit n" — appended at the end of a select (replaces "select top n").
     QString limit(int n) const;
     // Names of the indexes of the database in use (one column).

@@ -21,6 +21,7 @@ const QList<RightInfo> &allRights()
         {"Excel读者数据导入", "读者Excel数据导入", "数据管理"},
         {"读者管理", nullptr, "数据管理"},
         {"期刊Marc数据导入", nullptr, "数据管理"},
+        {"图书盘点", nullptr, "数据管理"},
         {"图书借阅", nullptr, "基本操作"},
         {"图书续借", nullptr, "基本操作"},
         {"图书归还", nullptr, "基本操作"},

@@ -17,7 +17,7 @@ struct RightInfo {
 };
 
 // The rights, in the order of the user settings screen: the fifty of the
-// original design, then those added later (公告管理).
+// original design with 图书盘点 among them, then those added later (公告管理).
 const QList<RightInfo> &allRights();
 QStringList allRightColumns();
 

@@ -44,6 +44,24 @@ const char *const MagazineLoanColumns =
     "应还日期*datetime NULL|实还日期*datetime NULL|借阅天数*int default 0|借阅租金*money default 0|"
     "超期天数*int default 0|超期罚金*money default 0|操作员*nvarchar(50) NULL";
 
+// Stocktakes: the scope (lists separated by "," — class-number prefixes,
+// shelf locations, batches — and a range of entry dates), who opened and
+// closed it. One row per copy number and kind scanned (种类 图书 / 期刊, or
+// empty for a number found nowhere), with what was seen at the scan.
+const char *const StocktakeColumns =
+    "ID*int identity(1,1)|名称*nvarchar(100) NULL|状态*nvarchar(10) NULL|图书*bit default True|期刊*bit default False|"
+    "分类号*nvarchar(255) NULL|存放位置*nvarchar(255) NULL|批次*nvarchar(255) NULL|入库起*datetime NULL|"
+    "入库止*datetime NULL|开始操作员*nvarchar(50) NULL|开始时间*datetime NULL|结束操作员*nvarchar(50) NULL|"
+    "结束时间*datetime NULL|遗失数量*int default 0";
+const char *const StocktakeScanColumns =
+    "ID*int identity(1,1)|盘点ID*int default 0|种类*nvarchar(10) NULL|编号*nvarchar(50) NULL|结果*nvarchar(20) NULL|"
+    "扫描时状态*nvarchar(10) NULL|存放位置*nvarchar(100) NULL|分类号*nvarchar(50) NULL|扫描时间*datetime NULL|"
+    "操作员*nvarchar(50) NULL|备注*nvarchar(255) NULL";
+// Closings, copies found again, returns of copies found on the shelf.
+const char *const StocktakeLogColumns =
+    "ID*int identity(1,1)|盘点ID*int default 0|动作*nvarchar(20) NULL|种类*nvarchar(10) NULL|编号*nvarchar(50) NULL|"
+    "数量*int default 0|备注*nvarchar(255) NULL|操作员*nvarchar(50) NULL|时间*datetime NULL";
+
 QString userTableSpec()
 {
     QString spec = QStringLiteral("ID*int identity(1,1)|用户名*nvarchar(50) NULL|密码*nvarchar(255) NULL");
@@ -128,6 +146,9 @@ QList<TableDef> buildTables()
          "性别*nvarchar(10) NULL|读者类型*nvarchar(50) NULL|充值日期*datetime NULL|充值金额*money default 0|"
          "包租量*int default 0|可用量*int default 0|已用量*int default 0|生效日期*datetime NULL|"
          "失效日期*datetime NULL|备注*nvarchar(255) NULL|操作员*nvarchar(50) NULL"},
+        {"图书盘点", StocktakeColumns},
+        {"盘点扫描", StocktakeScanColumns},
+        {"盘点日志", StocktakeLogColumns},
     };
 }
 
@@ -199,6 +220,12 @@ const IndexDef Indexes[] = {
     {"ix_期刊资料_入库时间", "期刊资料", "入库时间", false},
     {"ix_读者资料_办证日期", "读者资料", "办证日期,押金", false},
     {"ix_图书借阅信息_实还日期", "图书借阅信息", "实还日期,借阅租金,超期罚金", false},
+    // A copy is scanned once per stocktake, whichever desk scans it.
+    {"ux_盘点扫描_编号", "盘点扫描", "盘点ID,种类,编号", true},
+    {"ux_图书盘点_名称", "图书盘点", "名称", true},
+    // A stocktake's scope is read by location.
+    {"ix_图书资料_存放位置", "图书资料", "存放位置", false},
+    {"ix_期刊资料_存放位置", "期刊资料", "存放位置", false},
     {"ix_期刊借阅信息_实还日期", "期刊借阅信息", "实还日期,借阅租金,超期罚金", false},
     {"ix_包租充值_充值日期", "包租充值", "充值日期,充值金额", false},
 };
@@ -352,8 +379,25 @@ void createIndexes(Database &db)
     TitleIndex::create(db);
 }
 
+// The stocktake's tables and its right, for a database made before them.
+// Operators who may manage the catalogue get the new right; others not.
+static void addStocktake(Database &db)
+{
+    for (const TableDef &t : tables()) {
+        const QString name = QString::fromUtf8(t.name);
+        if (name == QStringLiteral("图书盘点") || name == QStringLiteral("盘点扫描") || name == QStringLiteral("盘点日志"))
+            createTableIfMissing(db, name, QString::fromUtf8(t.columns));
+    }
+    if (db.hasTable(QStringLiteral("用户管理"))
+        && addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("图书盘点*bit default False"))) {
+        db.exec(QStringLiteral("update 用户管理 set 图书盘点=? where 图书管理=? or 用户名=?"), {true, true, BuiltInUser},
+                "Schema::addStocktake");
+    }
+}
+
 int createMissingIndexes(Database &db, QStringList *repeats)
 {
+    addStocktake(db);
     int made = 0;
     const QSet<QString> existing = db.indexNames();
     QSet<QString> tables;

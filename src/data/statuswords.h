@@ -14,6 +14,22 @@ namespace Copy {
 inline const QString OnShelf = QStringLiteral("在馆");
 inline const QString Lent = QStringLiteral("借出");
 inline const QString Reserved = QStringLiteral("预定");
+// Not found at a stocktake's close; a later scan or "找回" puts it back.
+inline const QString Lost = QStringLiteral("遗失");
+
+// On the shelf by its status: 在馆, 预定 (on the hold shelf) or no word at
+// all, compared trimmed. Only these may be lent; 借出 and 遗失 never.
+inline bool isOnShelf(const QString &status)
+{
+    const QString s = status.trimmed();
+    return s.isEmpty() || s == OnShelf || s == Reserved;
+}
+// The same as an SQL condition on the 状态 column (both kinds trim alike).
+inline QString onShelfSql(const QString &column = QStringLiteral("状态"))
+{
+    return QStringLiteral("(") + column + QStringLiteral(" is null or trim(") + column + QStringLiteral(") in ('','") + OnShelf
+        + QStringLiteral("','") + Reserved + QStringLiteral("'))");
+}
 } // namespace Copy
 
 // 图书借阅信息 / 期刊借阅信息

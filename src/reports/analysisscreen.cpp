@@ -193,7 +193,7 @@ QList<GridColumn> AnalysisScreen::columnsFor(const QString &group) const
         return {groupColumn(group, 300, total, records), moneyColumn(QStringLiteral("总价格")),
                 countColumn(QStringLiteral("馆藏数量"), QStringLiteral("本")), shareColumn(),
                 countColumn(QStringLiteral("当前借出数量"), QStringLiteral("本")),
-                countColumn(QStringLiteral("合计借阅次数"), QStringLiteral("次"))};
+                countColumn(QStringLiteral("合计借阅次数"), QStringLiteral("次")), countColumn(QStringLiteral("遗失数量"), QStringLiteral("本"))};
     case Mode::Readers:
         return {groupColumn(group, 300, total, records), countColumn(QStringLiteral("合计人数"), QStringLiteral("人")),
                 moneyColumn(QStringLiteral("合计交纳押金")), countColumn(QStringLiteral("合计借阅次数"), QStringLiteral("次"))};

@@ -15,10 +15,16 @@ GroupAnalysis::GroupAnalysis(Database &db, MessageSink &messages)
 {
 }
 
-qint64 GroupAnalysis::countRows(const QString &table)
+QString GroupAnalysis::lostSql(const QString &column)
 {
-    return m_db.scalar(QStringLiteral("select ") + m_db.dialect().countOrZero(QStringLiteral("id")) + QStringLiteral(" from ") + table,
-                       {}, "GroupAnalysis::countRows")
+    return QStringLiteral("coalesce(trim(") + column + QStringLiteral("),'')=") + Status::literal(Status::Copy::Lost);
+}
+
+qint64 GroupAnalysis::countHeld(const QString &table)
+{
+    return m_db.scalar(QStringLiteral("select ") + m_db.dialect().countOrZero(QStringLiteral("id")) + QStringLiteral(" from ") + table
+                           + QStringLiteral(" where not ") + lostSql(QStringLiteral("状态")),
+                       {}, "GroupAnalysis::countHeld")
         .toLongLong();
 }
 
@@ -95,15 +101,21 @@ bool CollectionAnalysis::load(int index)
     const QString loans = m_kind == Books ? QStringLiteral("图书借阅信息") : QStringLiteral("期刊借阅信息");
     const QString key = m_kind == Books ? QStringLiteral("图书编号") : QStringLiteral("期刊编号");
     try {
-        m_total = countRows(copies);
+        m_total = countHeld(copies);
         clearNulls(copies, c);
         // Every copy carries the number of its loans still out (0 when none):
         // the open loans are counted per item once and joined to the copies.
-        const QString sql = QStringLiteral("select C.") + c + QLatin1Char(',') + d.moneySumOrZero(QStringLiteral("C.定价"))
-            + QStringLiteral(" as 总价格,") + d.countOrZero(QStringLiteral("C.id")) + QStringLiteral(" as 馆藏数量,")
-            + d.percentOf(QStringLiteral("count(C.id)"), QStringLiteral("?")) + QStringLiteral(" as 所占比率,")
+        // Lost copies are no holdings: neither counted nor valued, but shown
+        // apart in their own column.
+        const QString held = QStringLiteral("case when ") + lostSql(QStringLiteral("C.状态")) + QStringLiteral(" then null else C.id end");
+        const QString sql = QStringLiteral("select C.") + c + QLatin1Char(',')
+            + d.moneySumOrZero(QStringLiteral("case when ") + lostSql(QStringLiteral("C.状态")) + QStringLiteral(" then 0 else C.定价 end"))
+            + QStringLiteral(" as 总价格,") + d.countOrZero(held) + QStringLiteral(" as 馆藏数量,")
+            + d.percentOf(QStringLiteral("count(") + held + QLatin1Char(')'), QStringLiteral("?")) + QStringLiteral(" as 所占比率,")
             + d.sumOrZero(QStringLiteral("coalesce(T.借出数量,0)")) + QStringLiteral(" as 当前借出数量,")
-            + d.sumOrZero(QStringLiteral("C.借出次数")) + QStringLiteral(" as 合计借阅次数 from ") + copies
+            + d.sumOrZero(QStringLiteral("C.借出次数")) + QStringLiteral(" as 合计借阅次数,")
+            + d.countOrZero(QStringLiteral("case when ") + lostSql(QStringLiteral("C.状态")) + QStringLiteral(" then C.id end"))
+            + QStringLiteral(" as 遗失数量 from ") + copies
             + QStringLiteral(" C left join (select ") + key + QStringLiteral(",count(*) as 借出数量 from ") + loans
             + QStringLiteral(" where 状态=? group by ") + key + QStringLiteral(") T on T.") + key + QStringLiteral("=C.") + key
             + QStringLiteral(" group by C.") + c + QStringLiteral(" order by ") + d.textOrder(QStringLiteral("C.") + c)
@@ -159,7 +171,7 @@ bool ClassAnalysis::load()
     try {
         // The shares are of the whole catalogue; 1 when it cannot be counted.
         try {
-            m_total = countRows(QStringLiteral("图书资料"));
+            m_total = countHeld(QStringLiteral("图书资料"));
         } catch (const DbError &) {
             m_total = 1;
         }
@@ -172,7 +184,8 @@ bool ClassAnalysis::load()
             + d.sumOrZero(QStringLiteral("D.本数")) + QStringLiteral(" as 册数,") + d.moneySumOrZero(QStringLiteral("D.总价格"))
             + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("sum(D.本数)"), QStringLiteral("?"))
             + QStringLiteral(" as 所占比率 from (select ") + root + QStringLiteral(" as 根,图书名称,count(id) as 本数,")
-            + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格 from 图书资料 group by ") + root
+            + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格 from 图书资料 where not ") + lostSql(QStringLiteral("状态"))
+            + QStringLiteral(" group by ") + root
             + QStringLiteral(",图书名称) D join ZTR_FLAG Z on ") + d.lower(QStringLiteral("Z.mark"))
             // A root mark held twice (or as "A" and "a") counts its titles
             // once, under its first row: the shares never pass 100 %.
@@ -195,7 +208,7 @@ bool BatchAnalysis::load()
     const Dialect &d = m_db.dialect();
     try {
         try {
-            m_total = countRows(QStringLiteral("图书资料"));
+            m_total = countHeld(QStringLiteral("图书资料"));
         } catch (const DbError &) {
             m_total = 1;
         }
@@ -207,7 +220,8 @@ bool BatchAnalysis::load()
             + QStringLiteral(" as 所占比率 from (select 批次,图书名称,min(") + d.textOrder(QStringLiteral("图书编号"))
             + QStringLiteral(") as 起始编号,max(") + d.textOrder(QStringLiteral("图书编号")) + QStringLiteral(") as 结束编号,")
             + d.countOrZero(QStringLiteral("id")) + QStringLiteral(" as 本数,") + d.moneySumOrZero(QStringLiteral("定价"))
-            + QStringLiteral(" as 总价格 from 图书资料 group by 批次,图书名称) D group by D.批次 order by ")
+            + QStringLiteral(" as 总价格 from 图书资料 where not ") + lostSql(QStringLiteral("状态"))
+            + QStringLiteral(" group by 批次,图书名称) D group by D.批次 order by ")
             + d.textOrder(QStringLiteral("coalesce(D.批次,'')"));
         run(sql, {m_total}, "BatchAnalysis::load");
     } catch (const DbError &e) {

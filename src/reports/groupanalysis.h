@@ -26,13 +26,17 @@ public:
     virtual ~GroupAnalysis() = default;
 
     const PageRows &rows() const { return m_rows; }
-    // Number of copies the shares are taken of (read on every load).
+    // Number of copies the shares are taken of (read on every load); lost
+    // copies are not held and not among them.
     qint64 total() const { return m_total; }
 
 protected:
     // Runs the grouping; false (the error shown) on a database failure.
     bool run(const QString &sql, const QVariantList &binds, const char *where);
-    qint64 countRows(const QString &table);
+    // Copies held: all but those marked lost (遗失).
+    qint64 countHeld(const QString &table);
+    // True for a lost copy's status column, compared trimmed.
+    static QString lostSql(const QString &column);
     // NULL and empty text must fall into one group: NULLs become empty text.
     // Only rows that are NULL are touched, so opening the screen rewrites
     // nothing on a catalogue that has none.

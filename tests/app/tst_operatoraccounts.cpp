@@ -106,7 +106,7 @@ void TestOperatorAccounts::newOperatorGetsAllRightsAndHashedPassword()
     QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("AddButton"))->isEnabled());
     QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("PostButton"))->isEnabled());
     const QStringList rights = allRightColumns();
-    QCOMPARE(rights.size(), 51);
+    QCOMPARE(rights.size(), 52);
     // Every right ticked for a new operator but the announcements.
     for (const QString &r : rights) {
         QVERIFY2(screen.rightBox(r), qPrintable(r));

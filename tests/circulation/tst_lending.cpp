@@ -39,6 +39,8 @@ private slots:
     void searchesByNumberIsbnAndTitle_data();
     void searchesByNumberIsbnAndTitle();
     void listRefusesLentAndDuplicateBooks();
+    void lostCopyIsNeitherListedNorClaimed_data();
+    void lostCopyIsNeitherListedNorClaimed();
     void lendWritesLoansBooksReaderAndReservations();
     void dueDates_data();
     void dueDates();
@@ -523,6 +525,41 @@ void TestLending::lendSweepLeavesWhatTheStartUpSweepWould()
     QCOMPARE(afterLend, state());
     QVERIFY(afterLend.contains(QStringLiteral("P1失效0")));
     QVERIFY(afterLend.contains(QStringLiteral("P3有效4")));
+}
+
+void TestLending::lostCopyIsNeitherListedNorClaimed_data()
+{
+    QTest::addColumn<ItemKind>("kind");
+    QTest::addColumn<QString>("listRefusal");
+    QTest::newRow("book") << ItemKind::Book << QStringLiteral("编号为[LX]的图书《遗失的书》当前状态为[遗失]，不能借出！");
+    QTest::newRow("magazine") << ItemKind::Magazine << QStringLiteral("编号为[LX]的期刊《遗失的书》当前状态为[遗失]，不能借出！");
+}
+
+void TestLending::lostCopyIsNeitherListedNorClaimed()
+{
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, listRefusal);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    f.addItem(kind, QStringLiteral("LX"), QStringLiteral("遗失的书"), QStringLiteral("遗失"));
+    f.addItem(kind, QStringLiteral("LY"), QStringLiteral("在架的书"));
+    LendingDesk desk(t.db(), t.sink, Op, kind);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(!desk.addBookBySearch(QStringLiteral("LX"), ItemSearch::Number).ok);
+    QCOMPARE(t.sink.lastText(), listRefusal);
+    QVERIFY(desk.pending().isEmpty());
+
+    // Marked lost by a stocktake's close after it was put on the list: the
+    // claim refuses it and nothing is written.
+    QVERIFY(desk.addBookBySearch(QStringLiteral("LY"), ItemSearch::Number).ok);
+    f.db().exec(QStringLiteral("update ") + itemTerms(kind).itemTable + QStringLiteral(" set 状态='遗失' where ") + itemTerms(kind).numberColumn
+                + QStringLiteral("='LY'"));
+    const LendOutcome o = desk.lendBooks();
+    QVERIFY(!o.ok);
+    QCOMPARE(o.refusedItem, QStringLiteral("LY"));
+    QCOMPARE(f.itemStatus(kind, QStringLiteral("LY")), QStringLiteral("遗失"));
+    QCOMPARE(f.openLoans(kind, QStringLiteral("R1")), 0);
 }
 
 void TestLending::bookLentElsewhereAfterListingWritesNothing_data()

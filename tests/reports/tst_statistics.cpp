@@ -215,6 +215,7 @@ private slots:
     void rankingReaders();
     void collectionByPublisher();
     void collectionManyGroups();
+    void lostCopiesAreNoHoldings();
     void readerAnalysis();
     void classAnalysis();
     void classAnalysisCountsARepeatedMarkOnce_data();
@@ -474,6 +475,33 @@ void TestStatistics::collectionByPublisher()
     QCOMPARE(cell(rows, 0, QStringLiteral("合计借阅次数")).toLongLong(), 2);
     QCOMPARE(cell(rows, 1, QStringLiteral("当前借出数量")).toLongLong(), 0);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 图书资料 where 出版社 is null")).toInt(), 0);
+    QVERIFY(t.sink.entries.isEmpty());
+}
+
+void TestStatistics::lostCopiesAreNoHoldings()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const QString pub = QStringLiteral("出版社"), cls = QStringLiteral("分类号"), price = QStringLiteral("定价"), st = QStringLiteral("状态");
+    for (const char *n : {"B1", "B2", "B3", "B4"})
+        addBook(t, QString::fromLatin1(n), QStringLiteral("甲"),
+                {{pub, QStringLiteral("甲出版社")}, {cls, QStringLiteral("A1")}, {price, QVariant::fromValue(yuan("10.00"))}});
+    t.db().exec(QStringLiteral("update 图书资料 set 状态=' 遗失' where 图书编号='B3'"));
+    t.db().exec(QStringLiteral("update 图书资料 set 状态='遗失' where 图书编号='B4'"));
+    CollectionAnalysis a(t.db(), t.sink, CollectionAnalysis::Books);
+    QVERIFY(a.load(3));
+    QCOMPARE(a.total(), 2);
+    QCOMPARE(cell(a.rows(), 0, QStringLiteral("馆藏数量")).toLongLong(), 2);
+    QCOMPARE(Money::fromVariant(cell(a.rows(), 0, QStringLiteral("总价格"))), yuan("20.00"));
+    QCOMPARE(cell(a.rows(), 0, QStringLiteral("所占比率")).toDouble(), 100.0);
+    QCOMPARE(cell(a.rows(), 0, QStringLiteral("遗失数量")).toLongLong(), 2);
+    ClassAnalysis c(t.db(), t.sink);
+    QVERIFY(c.load());
+    QCOMPARE(cell(c.rows(), 0, QStringLiteral("册数")).toLongLong(), 2);
+    QCOMPARE(Money::fromVariant(cell(c.rows(), 0, QStringLiteral("总金额"))), yuan("20.00"));
+    BatchAnalysis b(t.db(), t.sink);
+    QVERIFY(b.load());
+    QCOMPARE(cell(b.rows(), 0, QStringLiteral("册数")).toLongLong(), 2);
     QVERIFY(t.sink.entries.isEmpty());
 }
 
@@ -946,7 +974,8 @@ void TestStatistics::groupingsMatchNestedForms()
         nested = QStringLiteral("select ") + c + QLatin1Char(',') + d.moneySumOrZero(QStringLiteral("定价")) + QStringLiteral(" as 总价格,")
             + d.countOrZero(QStringLiteral("id")) + QStringLiteral(" as 馆藏数量,") + d.percentOf(QStringLiteral("count(id)"), QStringLiteral("?"))
             + QStringLiteral(" as 所占比率,") + d.sumOrZero(QStringLiteral("借出数量")) + QStringLiteral(" as 当前借出数量,")
-            + d.sumOrZero(QStringLiteral("借出次数")) + QStringLiteral(" as 合计借阅次数 from (select ") + c
+            // No copy here is lost: the lost count is 0 in every group.
+            + d.sumOrZero(QStringLiteral("借出次数")) + QStringLiteral(" as 合计借阅次数,0 as 遗失数量 from (select ") + c
             + QStringLiteral(",定价,id,T.借出数量 as 借出数量,借出次数 from (图书资料 left join (select 图书资料.图书编号 as 图书编号,")
             + d.countOrZero(QStringLiteral("图书资料.图书编号"))
             + QStringLiteral(" as 借出数量 from 图书资料,图书借阅信息 where 图书资料.图书编号=图书借阅信息.图书编号 and 图书借阅信息.状态=? "

@@ -1,0 +1,400 @@
+#include "stocktake/stocktake.h"
+#include "data/statuswords.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QSqlQuery>
+
+namespace qandor {
+
+namespace {
+
+struct KindTable {
+    QString table, number, title;
+};
+KindTable kindTable(StockKind k)
+{
+    if (k == StockKind::Book)
+        return {QStringLiteral("图书资料"), QStringLiteral("图书编号"), QStringLiteral("图书名称")};
+    return {QStringLiteral("期刊资料"), QStringLiteral("期刊编号"), QStringLiteral("期刊名称")};
+}
+
+QString col(const QString &alias, const char *name)
+{
+    return alias.isEmpty() ? QString::fromUtf8(name) : QString(alias + QLatin1Char('.') + QString::fromUtf8(name));
+}
+
+QString inList(const Dialect &d, const QString &column, const QStringList &values)
+{
+    QString out = QStringLiteral("trim(coalesce(") + column + QStringLiteral(",'')) in (");
+    for (int i = 0; i < values.size(); ++i)
+        out += (i ? QStringLiteral(",") : QString()) + d.quote(values.at(i));
+    return out + QLatin1Char(')');
+}
+
+StocktakeInfo readInfo(const QSqlQuery &q)
+{
+    StocktakeInfo i;
+    i.id = q.value(0).toLongLong();
+    i.name = q.value(1).toString().trimmed();
+    i.open = q.value(2).toString().trimmed() != QStringLiteral("结束");
+    i.scope.books = toBool(q.value(3));
+    i.scope.magazines = toBool(q.value(4));
+    i.scope.classPrefixes = StocktakeScope::splitList(q.value(5).toString());
+    i.scope.locations = StocktakeScope::splitList(q.value(6).toString());
+    i.scope.batches = StocktakeScope::splitList(q.value(7).toString());
+    i.scope.enteredFrom = toDate(q.value(8));
+    i.scope.enteredTo = toDate(q.value(9));
+    i.openedBy = q.value(10).toString().trimmed();
+    i.openedAt = toDateTime(q.value(11));
+    i.closedBy = q.value(12).toString().trimmed();
+    i.closedAt = toDateTime(q.value(13));
+    i.lostCount = q.value(14).toInt();
+    return i;
+}
+
+const QString InfoColumns = QStringLiteral("ID,名称,状态,图书,期刊,分类号,存放位置,批次,入库起,入库止,开始操作员,开始时间,结束操作员,结束时间,遗失数量");
+
+} // namespace
+
+QString stockKindWord(StockKind kind) { return kind == StockKind::Book ? QStringLiteral("图书") : QStringLiteral("期刊"); }
+
+std::optional<StockKind> stockKindFromWord(const QString &word)
+{
+    if (word.trimmed() == QStringLiteral("图书"))
+        return StockKind::Book;
+    if (word.trimmed() == QStringLiteral("期刊"))
+        return StockKind::Magazine;
+    return std::nullopt;
+}
+
+QStringList StocktakeScope::splitList(const QString &text)
+{
+    QString t = text;
+    t.replace(QChar(0xFF0C), QLatin1Char(',')).replace(QChar(0x3001), QLatin1Char(',')).replace(QLatin1Char(';'), QLatin1Char(','));
+    QStringList out;
+    for (const QString &p : t.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty() && !out.contains(p.trimmed()))
+            out << p.trimmed();
+    return out;
+}
+
+bool StocktakeScope::covers(StockKind kind) const
+{
+    if (kind == StockKind::Book)
+        return books;
+    return magazines && batches.isEmpty();
+}
+
+bool StocktakeScope::coversCopy(StockKind kind, const QString &classNumber, const QString &location, const QString &batch,
+                                const QDate &entered) const
+{
+    if (!covers(kind))
+        return false;
+    if (!classPrefixes.isEmpty()) {
+        const QString c = classNumber.trimmed();
+        if (std::none_of(classPrefixes.begin(), classPrefixes.end(), [&](const QString &p) { return c.startsWith(p); }))
+            return false;
+    }
+    if (!locations.isEmpty() && !locations.contains(location.trimmed()))
+        return false;
+    if (!batches.isEmpty() && !batches.contains(batch.trimmed()))
+        return false;
+    if (enteredFrom.isValid() && (!entered.isValid() || entered < enteredFrom))
+        return false;
+    if (enteredTo.isValid() && (!entered.isValid() || entered > enteredTo))
+        return false;
+    return true;
+}
+
+QString StocktakeScope::sql(StockKind kind, const Dialect &d, const QString &a) const
+{
+    if (!covers(kind))
+        return QStringLiteral("1=0");
+    QStringList parts;
+    if (!classPrefixes.isEmpty()) {
+        QStringList any;
+        for (const QString &p : classPrefixes)
+            any << d.startsWith(col(a, "分类号"), p);
+        parts << QLatin1Char('(') + any.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    if (!locations.isEmpty())
+        parts << inList(d, col(a, "存放位置"), locations);
+    if (!batches.isEmpty())
+        parts << inList(d, col(a, "批次"), batches);
+    if (enteredFrom.isValid())
+        parts << col(a, "入库时间") + QStringLiteral(" >= ") + d.dateLiteral(enteredFrom);
+    if (enteredTo.isValid())
+        parts << col(a, "入库时间") + QStringLiteral(" < ") + d.dateLiteral(enteredTo.addDays(1));
+    return parts.isEmpty() ? QStringLiteral("1=1") : parts.join(QStringLiteral(" and "));
+}
+
+QString StocktakeScope::describe() const
+{
+    QStringList parts;
+    parts << (books && magazines ? QStringLiteral("图书和期刊") : books ? QStringLiteral("图书") : QStringLiteral("期刊"));
+    if (!classPrefixes.isEmpty())
+        parts << QStringLiteral("分类号 ") + classPrefixes.join(QLatin1Char(','));
+    if (!locations.isEmpty())
+        parts << QStringLiteral("存放位置 ") + locations.join(QLatin1Char(','));
+    if (!batches.isEmpty())
+        parts << QStringLiteral("批次 ") + batches.join(QLatin1Char(','));
+    if (enteredFrom.isValid() || enteredTo.isValid())
+        parts << QStringLiteral("入库 ") + enteredFrom.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("～")
+                + enteredTo.toString(QStringLiteral("yyyy-MM-dd"));
+    return parts.join(QStringLiteral("；"));
+}
+
+namespace Stocktakes {
+
+qint64 create(Database &db, const QString &name, const StocktakeScope &scope, const QString &operatorName, QString *refusal)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty()) {
+        *refusal = QStringLiteral("请输入盘点名称！");
+        return 0;
+    }
+    if (!scope.books && !scope.magazines) {
+        *refusal = QStringLiteral("请至少选择图书或期刊之一！");
+        return 0;
+    }
+    if (scope.enteredFrom.isValid() && scope.enteredTo.isValid() && scope.enteredFrom > scope.enteredTo) {
+        *refusal = QStringLiteral("入库日期的起始日期不能晚于截止日期！");
+        return 0;
+    }
+    if (db.scalar(QStringLiteral("select ID from 图书盘点 where 名称=?"), {n}, "Stocktakes::create").isValid()) {
+        *refusal = QStringLiteral("已有名为“") + n + QStringLiteral("”的盘点，请换一个名称！");
+        return 0;
+    }
+    try {
+        return db.insertReturningId(
+            QStringLiteral("insert into 图书盘点 (名称,状态,图书,期刊,分类号,存放位置,批次,入库起,入库止,开始操作员,开始时间,遗失数量) "
+                           "values (?,?,?,?,?,?,?,?,?,?,?,0)"),
+            {n, QStringLiteral("进行"), scope.books, scope.magazines, scope.classPrefixes.join(QLatin1Char(',')),
+             scope.locations.join(QLatin1Char(',')), scope.batches.join(QLatin1Char(',')),
+             scope.enteredFrom.isValid() ? QVariant(scope.enteredFrom) : QVariant(),
+             scope.enteredTo.isValid() ? QVariant(scope.enteredTo) : QVariant(), operatorName, QDateTime::currentDateTime()},
+            QStringLiteral("ID"));
+    } catch (const DbError &e) {
+        if (!e.isUniqueViolation())
+            throw;
+        *refusal = QStringLiteral("已有名为“") + n + QStringLiteral("”的盘点，请换一个名称！");
+        return 0;
+    }
+}
+
+QList<StocktakeInfo> list(Database &db)
+{
+    QList<StocktakeInfo> out;
+    QSqlQuery q = db.exec(QStringLiteral("select ") + InfoColumns + QStringLiteral(" from 图书盘点 order by ID desc"), {}, "Stocktakes::list");
+    while (q.next())
+        out << readInfo(q);
+    return out;
+}
+
+std::optional<StocktakeInfo> byName(Database &db, const QString &name)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select ") + InfoColumns + QStringLiteral(" from 图书盘点 where 名称=?"), {name.trimmed()},
+                          "Stocktakes::byName");
+    if (q.next())
+        return readInfo(q);
+    return std::nullopt;
+}
+
+std::optional<StocktakeInfo> byId(Database &db, qint64 id)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select ") + InfoColumns + QStringLiteral(" from 图书盘点 where ID=?"), {id}, "Stocktakes::byId");
+    if (q.next())
+        return readInfo(q);
+    return std::nullopt;
+}
+
+} // namespace Stocktakes
+
+StocktakeScanner::StocktakeScanner(Database &db, StocktakeInfo info, QString operatorName)
+    : m_db(db), m_info(std::move(info)), m_operator(std::move(operatorName))
+{
+    // A scan the screen has answered must survive a power cut, not only a
+    // crash of the program: the file commits through to the disk while
+    // scanning (the server always does).
+    const QString durable = m_db.dialect().durableCommitsSql(true);
+    if (!durable.isEmpty() && !m_db.inTransaction())
+        m_db.exec(durable, {}, "StocktakeScanner");
+}
+
+StocktakeScanner::~StocktakeScanner()
+{
+    const QString usual = m_db.dialect().durableCommitsSql(false);
+    if (usual.isEmpty() || m_db.inTransaction())
+        return;
+    try {
+        m_db.exec(usual, {}, "StocktakeScanner");
+    } catch (const DbError &) {
+        // The usual setting comes back with the next connection anyway.
+    }
+}
+
+QList<StocktakeScanner::Copy> StocktakeScanner::find(const QString &number)
+{
+    QList<Copy> out;
+    for (StockKind kind : {StockKind::Book, StockKind::Magazine}) {
+        const KindTable t = kindTable(kind);
+        QSqlQuery q = m_db.exec(QStringLiteral("select 状态,存放位置,分类号,") + (kind == StockKind::Book ? QStringLiteral("批次") : QStringLiteral("''"))
+                                    + QStringLiteral(",入库时间,") + t.title + QStringLiteral(" from ") + t.table + QStringLiteral(" where ")
+                                    + t.number + QStringLiteral("=?"),
+                                {number}, "StocktakeScanner::find");
+        if (q.next()) {
+            Copy c{kind, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
+                   q.value(3).toString().trimmed(), q.value(5).toString().trimmed(), toDate(q.value(4))};
+            c.inScope = m_info.scope.coversCopy(kind, c.classNumber, c.location, c.batch, c.entered);
+            out << c;
+        }
+    }
+    return out;
+}
+
+ScanOutcome StocktakeScanner::scan(const QString &typed, const QDateTime &at)
+{
+    ScanOutcome o;
+    o.number = typed.trimmed();
+    if (o.number.isEmpty())
+        return o;
+    const QList<Copy> found = find(o.number);
+    // A number that is both a book and a magazine: the copy in this
+    // stocktake's scope is the one on this shelf; when both are (or
+    // neither), the kind the stocktake covers first, books before magazines.
+    const Copy *copy = nullptr;
+    for (const Copy &c : found)
+        if (!copy && c.inScope)
+            copy = &c;
+    for (const Copy &c : found)
+        if (!copy && m_info.scope.covers(c.kind))
+            copy = &c;
+    if (!copy && !found.isEmpty())
+        copy = &found.first();
+
+    QString word;
+    if (!copy) {
+        o.result = ScanResult::Unknown;
+        word = ScanWord::Unknown;
+    } else {
+        o.kind = copy->kind;
+        o.title = copy->title;
+        o.location = copy->location;
+        o.classNumber = copy->classNumber;
+        o.statusSeen = copy->status;
+        o.inScope = copy->inScope;
+        if (copy->status == Status::Copy::Lent) {
+            o.result = ScanResult::LentFound;
+            word = ScanWord::LentFound;
+        } else if (copy->status == Status::Copy::Lost) {
+            o.result = ScanResult::LostFound;
+            word = ScanWord::LostFound;
+        } else if (copy->inScope) {
+            o.result = ScanResult::Counted;
+            word = ScanWord::Counted;
+        } else if (!m_info.scope.locations.isEmpty() && !m_info.scope.locations.contains(copy->location)) {
+            o.result = ScanResult::Misplaced;
+            word = ScanWord::Misplaced;
+        } else {
+            o.result = ScanResult::OutOfScope;
+            word = ScanWord::OutOfScope;
+        }
+    }
+    const QString kindWord = o.kind ? stockKindWord(*o.kind) : QString();
+    const QDateTime when = at.isValid() ? at : QDateTime::currentDateTime();
+    // The scan row and, for a lost copy, its return to the shelf and the
+    // note of it: all or nothing. Another desk's row for the same copy
+    // makes this one a repeat.
+    Transaction tx(m_db);
+    const int added = m_db.execAffected(
+        QStringLiteral("insert into 盘点扫描 (盘点ID,种类,编号,结果,扫描时状态,存放位置,分类号,扫描时间,操作员) values (?,?,?,?,?,?,?,?,?) "
+                       "on conflict do nothing"),
+        {m_info.id, kindWord, o.number, word, o.statusSeen, o.location, o.classNumber, when, m_operator}, "StocktakeScanner::scan");
+    if (added != 1) {
+        tx.commit();
+        o.earlier = m_db.scalar(QStringLiteral("select 结果 from 盘点扫描 where 盘点ID=? and 种类=? and 编号=?"),
+                                {m_info.id, kindWord, o.number}, "StocktakeScanner::scan")
+                        .toString()
+                        .trimmed();
+        o.result = ScanResult::Repeat;
+        o.line = lineFor(o);
+        return o;
+    }
+    if (o.result == ScanResult::LostFound) {
+        const KindTable t = kindTable(*o.kind);
+        const int back = m_db.execAffected(QStringLiteral("update ") + t.table + QStringLiteral(" set 状态=? where ") + t.number
+                                               + QStringLiteral("=? and 状态=?"),
+                                           {Status::Copy::OnShelf, o.number, Status::Copy::Lost}, "StocktakeScanner::scan");
+        if (back == 1)
+            m_db.exec(QStringLiteral("insert into 盘点日志 (盘点ID,动作,种类,编号,数量,备注,操作员,时间) values (?,?,?,?,1,?,?,?)"),
+                      {m_info.id, QStringLiteral("找回"), kindWord, o.number,
+                       QString(QStringLiteral("盘点“") + m_info.name + QStringLiteral("”扫描到遗失的") + kindWord + QStringLiteral("，状态改为在馆")),
+                       m_operator, QDateTime::currentDateTime()},
+                      "StocktakeScanner::scan");
+    }
+    tx.commit();
+    o.line = lineFor(o);
+    return o;
+}
+
+QString StocktakeScanner::lineFor(const ScanOutcome &o)
+{
+    const QString what = (o.kind ? stockKindWord(*o.kind) : QString()) + QStringLiteral("[") + o.number + QStringLiteral("]")
+        + (o.title.isEmpty() ? QString() : QString(QStringLiteral("《") + o.title + QStringLiteral("》")));
+    switch (o.result) {
+    case ScanResult::Counted:
+        return QStringLiteral("已盘：") + what;
+    case ScanResult::LentFound:
+        return QStringLiteral("借出在架：") + what + QStringLiteral("登记为借出，却在架上——按F5免费归还，或记下待查");
+    case ScanResult::LostFound:
+        return QStringLiteral("遗失找回：") + what + QStringLiteral("原登记为遗失，已改为在馆");
+    case ScanResult::Misplaced:
+        return QStringLiteral("错架：") + what + QStringLiteral("应放在“") + (o.location.isEmpty() ? QStringLiteral("（未定）") : o.location)
+            + QStringLiteral("”");
+    case ScanResult::OutOfScope:
+        return QStringLiteral("不在本次盘点范围：") + what;
+    case ScanResult::Repeat:
+        return QStringLiteral("重复扫描：") + what + QStringLiteral("已扫描过（") + o.earlier + QStringLiteral("），只计一次");
+    case ScanResult::Unknown:
+        return QStringLiteral("未知编号：[") + o.number + QStringLiteral("]馆藏中没有此编号");
+    case ScanResult::Empty:
+    case ScanResult::Failed:
+        break;
+    }
+    return {};
+}
+
+QList<LocationCount> locationCounts(Database &db, const StocktakeInfo &info)
+{
+    QHash<QString, LocationCount> byPlace;
+    for (StockKind kind : {StockKind::Book, StockKind::Magazine}) {
+        if (!info.scope.covers(kind))
+            continue;
+        const KindTable t = kindTable(kind);
+        const QString scope = info.scope.sql(kind, db.dialect(), QStringLiteral("C"));
+        QSqlQuery q = db.exec(QStringLiteral("select trim(coalesce(C.存放位置,'')),count(*) from ") + t.table + QStringLiteral(" C where ") + scope
+                                  + QStringLiteral(" and ") + Status::Copy::onShelfSql(QStringLiteral("C.状态"))
+                                  + QStringLiteral(" group by trim(coalesce(C.存放位置,''))"),
+                              {}, "locationCounts");
+        while (q.next()) {
+            LocationCount &c = byPlace[q.value(0).toString()];
+            c.location = q.value(0).toString();
+            c.expected += q.value(1).toInt();
+        }
+        q.finish();
+        QSqlQuery s = db.exec(QStringLiteral("select trim(coalesce(C.存放位置,'')),count(*) from 盘点扫描 S,") + t.table + QStringLiteral(" C where S.盘点ID=? and S.种类=? and S.结果 in (?,?) and C.")
+                                  + t.number + QStringLiteral("=S.编号 and ") + scope + QStringLiteral(" group by trim(coalesce(C.存放位置,''))"),
+                              {info.id, stockKindWord(kind), ScanWord::Counted, ScanWord::LostFound}, "locationCounts");
+        while (s.next()) {
+            LocationCount &c = byPlace[s.value(0).toString()];
+            c.location = s.value(0).toString();
+            c.scanned += s.value(1).toInt();
+        }
+    }
+    QList<LocationCount> out = byPlace.values();
+    std::sort(out.begin(), out.end(), [](const LocationCount &a, const LocationCount &b) { return a.location < b.location; });
+    return out;
+}
+
+} // namespace qandor
