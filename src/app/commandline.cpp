@@ -509,6 +509,8 @@ int initCommand(const QString &appPath, const QStringList &args, QTextStream &ou
         out << QStringLiteral("数据库：") << QDir::toNativeSeparators(dbFile) << (hadFile ? QStringLiteral("（已有）") : QStringLiteral("（新建）")) << '\n';
     out << QStringLiteral("备份文件夹：") << QDir::toNativeSeparators(hub.g.backupPath) << '\n';
     return 0;
+}
+
 const char *const StocktakeUsage =
     "用法：qandor stocktake load 盘点名称 文件名 [--operator 用户名 --password 密码]\n"
     "  文件每行一个图书或期刊编号，可在逗号、制表符或空格后跟扫描时间；GBK或UTF-8。\n"
