@@ -5,6 +5,7 @@
 #include "data/passwordhash.h"
 #include "data/schema.h"
 #include "app/operatorrights.h"
+#include "app/webcommand.h"
 #include "import/marcbatch.h"
 #include "import/sheetimport.h"
 
@@ -29,6 +30,7 @@ const QList<Command> &commands()
 {
     static const QList<Command> list{
         {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
+        {"web", "web [--listen 地址:端口] [--home 文件夹]  启动读者网上馆藏目录（访问日志写到标准输出）", &webCommand},
         {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
     };
     return list;
