@@ -64,9 +64,11 @@ QList<LoanLine> WebAccount::openLoans(const ReaderInfo &r, const QDate &today, i
         QSqlQuery q = m_db.exec(QStringLiteral("select l.id,l.") + k.numberColumn + QStringLiteral(",l.") + k.titleColumn
                                     + QStringLiteral(",l.借出日期,l.应还日期,t.") + k.rentColumn + QStringLiteral(",t.") + k.fineColumn
                                     + QStringLiteral(",(select count(*) from ") + k.renewalTable + QStringLiteral(" n where n.") + k.numberColumn
-                                    + QStringLiteral("=l.") + k.numberColumn + QStringLiteral(" and n.读者编号=l.读者编号 and n.借阅日期=l.借出日期) from ")
-                                    + k.loanTable + QStringLiteral(" l left join 读者类型 t on t.类型名称=l.读者类型 where l.读者编号=? and l.状态=? order by l.应还日期,l.id"),
-                                {r.number, Status::Loan::Open}, "WebAccount::openLoans");
+                                    + QStringLiteral("=l.") + k.numberColumn + QStringLiteral(" and n.读者编号=l.读者编号 and n.借阅日期=l.借出日期),")
+                                    + QStringLiteral("(select count(*) from ") + k.renewalTable + QStringLiteral(" d where d.") + k.numberColumn
+                                    + QStringLiteral("=l.") + k.numberColumn + QStringLiteral(" and d.续借日期=?) from ") + k.loanTable
+                                    + QStringLiteral(" l left join 读者类型 t on t.类型名称=l.读者类型 where l.读者编号=? and l.状态=? order by l.应还日期,l.id"),
+                                {today, r.number, Status::Loan::Open}, "WebAccount::openLoans");
         while (q.next()) {
             LoanLine l;
             l.kind = kind;
@@ -85,6 +87,8 @@ QList<LoanLine> WebAccount::openLoans(const ReaderInfo &r, const QDate &today, i
                 l.whyNotRenewable = QStringLiteral("借书证状态为“") + r.status + QStringLiteral("”，不能在网上续借，") + GoToDesk + QStringLiteral("。");
             else if (l.overdueDays > 0 || (!l.fine.isZero() && !l.fine.isNegative()))
                 l.whyNotRenewable = QStringLiteral("已超期或有罚金未交，") + GoToDesk + QStringLiteral("。");
+            else if (q.value(8).toInt() > 0) // the desk's once-a-day rule, told before the button
+                l.whyNotRenewable = QStringLiteral("今天已续借过，每册每天只能续借一次。");
             else if (l.renewals >= renewLimit)
                 l.whyNotRenewable = QStringLiteral("已续借%1次，网上最多续借%2次，").arg(l.renewals).arg(renewLimit) + GoToDesk + QStringLiteral("。");
             lines.append(l);

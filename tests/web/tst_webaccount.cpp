@@ -239,6 +239,13 @@ void TestWebAccount::renew()
     const QDate dueNow = desk.date(QStringLiteral("select 应还日期 from 图书借阅信息"));
     QCOMPARE(dueNow, ok ? Today.addDays(30) : due);
     QCOMPARE(desk.count(QStringLiteral("select count(*) from 图书续借记录 where 操作员='网上续借'")), ok ? 1 : 0);
+    // Once a day, as at the desk: no second button, and a second post is refused.
+    if (ok) {
+        QVERIFY(r.text.contains(QStringLiteral("今天已续借过")));
+        QVERIFY(!r.text.contains(QStringLiteral("action=\"/renew\"")));
+        web.post(QStringLiteral("/renew"), {{QStringLiteral("kind"), QStringLiteral("book")}, {QStringLiteral("id"), QString::number(loan)}});
+        QCOMPARE(desk.count(QStringLiteral("select count(*) from 图书续借记录 where 操作员='网上续借'")), 1);
+    }
 }
 
 void TestWebAccount::reserveAndCancel()

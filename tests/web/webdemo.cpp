@@ -65,7 +65,6 @@ int main(int argc, char *argv[])
              {QStringLiteral("本馆春节期间（除夕至初三）闭馆，初四起照常开放。"), today.addDays(-1)});
     db->exec(QStringLiteral("insert into placard (公告内容,公告时间) values (?,?)"),
              {QStringLiteral("读者可在网上续借和预定在馆图书，预定的图书请在3天内到馆领取。"), today});
-    db->exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (0,'C','社会科学总论'),(0,'I','文学')"));
 
     QTextStream log(stderr);
     web::WebServer server(*db, log);
