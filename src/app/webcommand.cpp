@@ -123,7 +123,7 @@ int webCommand(const QString &defaultAppPath, const QStringList &args, QTextStre
     // SIGTERM and Ctrl+C end the event loop; the connection closes cleanly.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &server);
-        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
             char c;
             [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
             QCoreApplication::quit();
