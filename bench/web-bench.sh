@@ -39,7 +39,10 @@ server=$!
 for _ in $(seq 50); do grep -q "网上目录已启动" "$log" && break; sleep 0.2; done
 
 # Title words found in the generated titles: two characters and more.
-words=(中国 历史 研究 文学 教程 发展 理论 技术 管理 经济)
+words=()
+for w in 中国 历史 研究 文学 教程 发展 理论 技术 管理 经济; do
+  words+=("$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$w")")
+done
 for w in "${words[@]}"; do
   for p in 1 2; do curl -s -o /dev/null "http://127.0.0.1:$PORT/search?q=$w&page=$p"; done
 done
