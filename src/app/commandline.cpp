@@ -7,6 +7,7 @@
 #include "data/passwordhash.h"
 #include "data/schema.h"
 #include "app/operatorrights.h"
+#include "app/webcommand.h"
 #include "import/marcbatch.h"
 #include "import/sheetimport.h"
 #include "stocktake/collectorfile.h"
@@ -32,6 +33,7 @@ const QList<Command> &commands()
 {
     static const QList<Command> list{
         {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
+        {"web", "web [--listen 地址:端口] [--home 文件夹]  启动读者网上馆藏目录（访问日志写到标准输出）", &webCommand},
         {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
         {"init", "init             建立数据文件夹、配置文件 set.ini 和数据库后退出（不打开窗口）", &initCommand},
         {"stocktake", "stocktake load 盘点名称 文件名 [--operator 用户名 --password 密码]  载入数据采集器的盘点文件", &stocktakeCommand},

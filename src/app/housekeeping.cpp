@@ -104,7 +104,7 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     Schema::createTableIfMissing(db, QStringLiteral("placard"), QStringLiteral("id*int identity(1,1)|公告内容*text NULL|公告时间*datetime NULL"));
     Schema::createTableIfMissing(db, QStringLiteral("预定记录"),
                               QStringLiteral("id*int identity(1,1)|读者编号*nvarchar(50) NULL|读者姓名*nvarchar(50) NULL|"
-                                             "书籍编号*nvarchar(50) NULL|书籍名称*nvarchar(50) NULL|类型*nvarchar(50) NULL|"
+                                             "书籍编号*nvarchar(50) NULL|书籍名称*nvarchar(255) NULL|类型*nvarchar(50) NULL|"
                                              "预定日期*datetime NULL|状态*nvarchar(50) NULL"));
     // 14-17
     Schema::addMissingColumns(db, QStringLiteral("读者类型"), QStringLiteral("包租*bit default ") + F + QStringLiteral("|包租金*money default 0|包租量*int default 0"));
@@ -121,6 +121,10 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     // operator gets the text meant for readers.
     if (db.hasTable(QStringLiteral("SysParameter"))) {
         Schema::addMissingColumns(db, QStringLiteral("SysParameter"), QStringLiteral("LibraryName*nvarchar(100) NULL"));
+        // The web catalogue's limits: waiting reservations per reader,
+        // renewals per loan on the web.
+        Schema::addMissingColumns(db, QStringLiteral("SysParameter"),
+                                  QStringLiteral("WebReserveLimit*int default 3|WebRenewLimit*int default 2"));
         db.exec(QStringLiteral("update SysParameter set CardBackInfor=? where CardBackInfor=?"),
                 {Schema::defaultCardBackInfor(), Schema::formerCardBackInfor()}, "UpgradeDatabase");
     }
@@ -128,6 +132,8 @@ QStringList upgradeDatabase(Database &db, IniFile &ini, const ProgressFn &progre
     // name as they are in their own tables.
     for (const char *c : {"姓名", "读者类型", "操作员"})
         Schema::widenTextColumn(db, QStringLiteral("包租充值"), QString::fromUtf8(c), 50);
+    // A reservation keeps the whole title (titles are up to 255 characters).
+    Schema::widenTextColumn(db, QStringLiteral("预定记录"), QStringLiteral("书籍名称"), 255);
     // The look-up indexes of the desk and the lists, built once for an
     // older database; unique ones blocked by repeated numbers are tried again.
     QStringList repeats;
@@ -298,40 +304,6 @@ int expireReaders(Database &db, const QDate &today)
             "ExpireReaders");
     tx.commit();
     return n;
-}
-
-int expireReservations(Database &db, const QDate &serverDate)
-{
-    struct Row {
-        QVariant id;
-        QString kind, status, itemNum;
-    };
-    const QDate cutoff = serverDate.addDays(-3);
-    Transaction tx(db);
-    std::vector<Row> rows;
-    {
-        // Only reservations still waiting lapse: expired ones need nothing
-        // more, and a fulfilled one ("生效") keeps its status.
-        QSqlQuery q = db.exec(QStringLiteral("select id,类型,状态,书籍编号 from 预定记录 where 预定日期<? and ")
-                                  + QString::fromUtf8(Schema::ReservationsWaiting) + QStringLiteral(" order by id"),
-                              {cutoff}, "ExpireReservations");
-        while (q.next())
-            rows.push_back({q.value(0), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString()});
-    }
-    const QString valid = Status::Reservation::Valid;
-    // The copy goes back on the shelf only while no other reservation that
-    // is still in time holds it.
-    const QString stillHeld = QStringLiteral(" and not exists (select 1 from 预定记录 where 书籍编号=? and 类型=? and 状态=? and 预定日期>=?)");
-    for (const Row &r : rows) {
-        const QVariantList binds{Status::Copy::OnShelf, r.itemNum, Status::Copy::Reserved, r.itemNum, r.kind, valid, cutoff};
-        if (r.kind == QStringLiteral("图书") && r.status == valid)
-            db.exec(QStringLiteral("update 图书资料 set 状态=? where 图书编号=? and 状态=?") + stillHeld, binds, "ExpireReservations");
-        else if (r.kind == QStringLiteral("期刊") && r.status == valid)
-            db.exec(QStringLiteral("update 期刊资料 set 状态=? where 期刊编号=? and 状态=?") + stillHeld, binds, "ExpireReservations");
-        db.exec(QStringLiteral("update 预定记录 set 状态=? where id=?"), {Status::Reservation::Void, r.id}, "ExpireReservations");
-    }
-    tx.commit();
-    return int(rows.size());
 }
 
 void armOverdueWarnings(Hub &hub)

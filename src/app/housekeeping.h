@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circulation/reservations.h" // expireReservations, run at start-up
 #include "data/lookups.h"
 #include "data/inifile.h"
 
@@ -41,10 +42,6 @@ QStringList normaliseTextDates(Database &db, TextDateScope scope = TextDateScope
 // readers with nothing left, then the open top-ups of expired prepaid
 // readers. Returns the number of readers set to "过期".
 int expireReaders(Database &db, const QDate &today);
-
-// Reservations made before serverDate - 3 days become "失效"; a still
-// reserved copy goes back on the shelf. Returns the number of reservations.
-int expireReservations(Database &db, const QDate &serverDate);
 
 // The overdue lists open after login when the parameters ask for them.
 void armOverdueWarnings(Hub &hub);

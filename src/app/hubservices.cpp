@@ -23,7 +23,7 @@ void loadSysParameter(Database &db, SysParams &p)
     QSqlQuery q = db.exec(QStringLiteral("select AutoCreateBookNum,B_FrontMark,B_BehindMark,B_Length,"
                                          "AutoCreateMagazineNum,M_FrontMark,M_BehindMark,M_Length,"
                                          "AutoCreateReaderNum,R_FrontMark,R_BehindMark,R_Length,PageSize,"
-                                         "CardTitle,CardBackInfor,AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,LibraryName "
+                                         "CardTitle,CardBackInfor,AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,LibraryName,WebReserveLimit,WebRenewLimit "
                                          "from SysParameter order by ID")
                               + db.dialect().limit(1),
                           {}, "LoadSysParameter");
@@ -50,6 +50,8 @@ void loadSysParameter(Database &db, SysParams &p)
     p.AutoBookOutTimeWarn = toBool(q.value(15));
     p.AutoMagazineOutTimeWarn = toBool(q.value(16));
     p.LibraryName = q.value(17).toString().trimmed();
+    p.WebReserveLimit = q.value(18).isNull() ? SysParams{}.WebReserveLimit : q.value(18).toInt();
+    p.WebRenewLimit = q.value(19).isNull() ? SysParams{}.WebRenewLimit : q.value(19).toInt();
     setPrintedLibraryName(p.LibraryName);
 }
 

@@ -24,6 +24,8 @@ struct SysParams {
     bool AutoBookOutTimeWarn = true;
     bool AutoMagazineOutTimeWarn = true;
     QString LibraryName; // 图书馆名称; empty: none set
+    int WebReserveLimit = 3; // waiting reservations a reader may hold on the web
+    int WebRenewLimit = 2;   // renewals of one loan on the web
 };
 
 } // namespace qandor

@@ -100,6 +100,26 @@ SystemParametersDialog::SystemParametersDialog(Hub &hub, QWidget *parent) : QDia
     pageLayout->addWidget(new QLabel(QStringLiteral("系统中显示数据的列表每页显示数据量："), pageGroup));
     pageLayout->addWidget(m_pageSize);
 
+    // The readers' web catalogue: how much a reader may do there alone.
+    auto *webGroup = new QGroupBox(QStringLiteral("网上读者服务"), this);
+    m_webReserveLimit = new QSpinBox(webGroup);
+    m_webReserveLimit->setObjectName(QStringLiteral("WebReserveLimit"));
+    m_webReserveLimit->setRange(0, 99);
+    m_webReserveLimit->setToolTip(QStringLiteral("为0时读者不能在网上预定"));
+    m_webRenewLimit = new QSpinBox(webGroup);
+    m_webRenewLimit->setObjectName(QStringLiteral("WebRenewLimit"));
+    m_webRenewLimit->setRange(0, 99);
+    m_webRenewLimit->setToolTip(QStringLiteral("为0时读者不能在网上续借"));
+    auto *webLayout = new QGridLayout(webGroup);
+    auto *reserveCaption = new QLabel(QStringLiteral("每位读者同时等候取书的预定数："), webGroup);
+    reserveCaption->setBuddy(m_webReserveLimit);
+    auto *renewCaption = new QLabel(QStringLiteral("每笔借阅在网上可续借次数："), webGroup);
+    renewCaption->setBuddy(m_webRenewLimit);
+    webLayout->addWidget(reserveCaption, 0, 0);
+    webLayout->addWidget(m_webReserveLimit, 0, 1);
+    webLayout->addWidget(renewCaption, 1, 0);
+    webLayout->addWidget(m_webRenewLimit, 1, 1);
+
     auto *backupGroup = new QGroupBox(this);
     m_backupCheck = new QCheckBox(QStringLiteral("退出系统时自动备份数据"), backupGroup);
     m_backupCheck->setObjectName(QStringLiteral("BackUpOnExitCheck"));
@@ -128,6 +148,7 @@ SystemParametersDialog::SystemParametersDialog(Hub &hub, QWidget *parent) : QDia
     auto *right = new QVBoxLayout;
     right->addWidget(warnGroup);
     right->addWidget(pageGroup);
+    right->addWidget(webGroup);
     right->addWidget(backupGroup);
     right->addStretch();
     right->addLayout(buttons);
@@ -176,6 +197,8 @@ void SystemParametersDialog::showValues(const SysParameterValues &v)
     m_magWarn->setChecked(v.magazineOverdueWarn);
     m_pageSize->setValue(v.pageSize);
     m_libraryName->setText(v.libraryName);
+    m_webReserveLimit->setValue(v.webReserveLimit);
+    m_webRenewLimit->setValue(v.webRenewLimit);
     m_backupCheck->setChecked(v.backupOnExit);
     m_backupPath->setEnabled(v.backupOnExit);
     m_browse->setEnabled(v.backupOnExit);
@@ -195,6 +218,8 @@ SysParameterValues SystemParametersDialog::values() const
     v.magazineOverdueWarn = m_magWarn->isChecked();
     v.pageSize = m_pageSize->value();
     v.libraryName = m_libraryName->text().trimmed();
+    v.webReserveLimit = m_webReserveLimit->value();
+    v.webRenewLimit = m_webRenewLimit->value();
     v.backupOnExit = m_backupCheck->isChecked();
     v.backupPath = m_backupPath->text();
     return v;

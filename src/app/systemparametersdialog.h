@@ -36,6 +36,7 @@ private:
     SystemParametersLogic m_logic;
     QCheckBox *m_rAuto, *m_bAuto, *m_mAuto;
     QSpinBox *m_rLength, *m_bLength, *m_mLength, *m_pageSize;
+    QSpinBox *m_webReserveLimit, *m_webRenewLimit;
     QCheckBox *m_bookWarn, *m_magWarn, *m_backupCheck;
     QLineEdit *m_backupPath;
     QLineEdit *m_libraryName;

@@ -12,10 +12,10 @@ const QString PathKey = QStringLiteral("BACKUPPATH");
 QVariantList fieldBinds(const SysParameterValues &v)
 {
     return {v.readerAuto, v.readerLength, v.bookAuto, v.bookLength, v.magazineAuto, v.magazineLength,
-            v.bookOverdueWarn, v.magazineOverdueWarn, v.pageSize, v.libraryName.trimmed()};
+            v.bookOverdueWarn, v.magazineOverdueWarn, v.pageSize, v.libraryName.trimmed(), v.webReserveLimit, v.webRenewLimit};
 }
 const QString FieldColumns = QStringLiteral("AutoCreateReaderNum,R_Length,AutoCreateBookNum,B_Length,AutoCreateMagazineNum,M_Length,"
-                                            "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,PageSize,LibraryName");
+                                            "AutoBookOutTimeWarn,AutoMagazineOutTimeWarn,PageSize,LibraryName,WebReserveLimit,WebRenewLimit");
 
 // A new row: the fields above plus empty marks and the card texts, so the
 // cards keep their default heading.
@@ -26,7 +26,7 @@ qint64 insertRow(Database &db, const SysParameterValues &v)
           << Schema::defaultCardBackInfor();
     return db.insertReturningId(QStringLiteral("insert into SysParameter (") + FieldColumns
                                     + QStringLiteral(",R_FrontMark,R_BehindMark,B_FrontMark,B_BehindMark,M_FrontMark,M_BehindMark,"
-                                                     "CardTitle,CardBackInfor) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                                     "CardTitle,CardBackInfor) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                 binds, QStringLiteral("ID"));
 }
 } // namespace
@@ -52,6 +52,8 @@ SysParameterValues SystemParametersLogic::load()
             v.magazineOverdueWarn = toBool(q.value(8));
             v.pageSize = q.value(9).toInt();
             v.libraryName = q.value(10).toString().trimmed();
+            v.webReserveLimit = q.value(11).isNull() ? SysParameterValues{}.webReserveLimit : q.value(11).toInt();
+            v.webRenewLimit = q.value(12).isNull() ? SysParameterValues{}.webRenewLimit : q.value(12).toInt();
             v.backupOnExit = m_hub.ini.readBool(Section, OnExitKey);
         } else {
             q.finish();
@@ -88,7 +90,7 @@ SystemParametersLogic::SaveResult SystemParametersLogic::save(const SysParameter
             binds << m_rowId;
             changed = db.execAffected(QStringLiteral("update SysParameter set AutoCreateReaderNum=?,R_Length=?,AutoCreateBookNum=?,"
                                                      "B_Length=?,AutoCreateMagazineNum=?,M_Length=?,AutoBookOutTimeWarn=?,"
-                                                     "AutoMagazineOutTimeWarn=?,PageSize=?,LibraryName=? where ID=?"),
+                                                     "AutoMagazineOutTimeWarn=?,PageSize=?,LibraryName=?,WebReserveLimit=?,WebRenewLimit=? where ID=?"),
                                       binds, "SystemParametersLogic::save");
         }
         // The row could not be laid on show, or another desk removed it.

@@ -19,6 +19,8 @@ struct SysParameterValues {
     bool magazineOverdueWarn = true;
     int pageSize = 100;
     QString libraryName; // 图书馆名称: heads window titles, printouts and cards
+    int webReserveLimit = 3; // 网上预定: waiting reservations per reader
+    int webRenewLimit = 2;   // 网上续借: renewals per loan
     bool backupOnExit = true;
     QString backupPath;
 };

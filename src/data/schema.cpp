@@ -122,7 +122,8 @@ QList<TableDef> buildTables()
          "M_FrontMark*nvarchar(20) NULL|M_BehindMark*nvarchar(20) NULL|R_FrontMark*nvarchar(20) NULL|"
          "R_BehindMark*nvarchar(20) NULL|B_Length*int default 5|M_Length*int default 5|R_Length*int default 4|"
          "PageSize*int default 100|CardTitle*nvarchar(100) NULL|CardBackInfor*text NULL|"
-         "AutoBookOutTimeWarn*bit default True|AutoMagazineOutTimeWarn*bit default True|LibraryName*nvarchar(100) NULL"},
+         "AutoBookOutTimeWarn*bit default True|AutoMagazineOutTimeWarn*bit default True|LibraryName*nvarchar(100) NULL|"
+         "WebReserveLimit*int default 3|WebRenewLimit*int default 2"},
         // Tables the start-up upgrade would add to an older database; a new
         // one has them from the start.
         {"ZTR_FLAG", "id*int identity(1,1)|mark*nvarchar(50) NULL|name*nvarchar(225) NULL"},
@@ -140,7 +141,7 @@ QList<TableDef> buildTables()
         {"placard", "id*int identity(1,1)|公告内容*text NULL|公告时间*datetime NULL"},
         {"预定记录",
          "id*int identity(1,1)|读者编号*nvarchar(50) NULL|读者姓名*nvarchar(50) NULL|书籍编号*nvarchar(50) NULL|"
-         "书籍名称*nvarchar(50) NULL|类型*nvarchar(50) NULL|预定日期*datetime NULL|状态*nvarchar(50) NULL"},
+         "书籍名称*nvarchar(255) NULL|类型*nvarchar(50) NULL|预定日期*datetime NULL|状态*nvarchar(50) NULL"},
         {"包租充值",
          "id*int identity(1,1)|状态*nvarchar(20) NULL|读者编号*nvarchar(50) NULL|姓名*nvarchar(50) NULL|"
          "性别*nvarchar(10) NULL|读者类型*nvarchar(50) NULL|充值日期*datetime NULL|充值金额*money default 0|"

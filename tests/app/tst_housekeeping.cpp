@@ -88,7 +88,8 @@ private slots:
     void isbnConversionRunsOnce();
     void emptyDerivedNumbersMendedAtStart();
     void textDatesNormalisedOnTheFile();
-    void topUpColumnsWidened();
+    void narrowColumnsWidened_data();
+    void narrowColumnsWidened();
     void expireReaders();
     void expireReservations();
     void armWarnings();
@@ -292,21 +293,36 @@ void TestHousekeeping::textDatesNormalisedOnTheFile()
     QVERIFY(later.first().contains(QStringLiteral("1个")));
 }
 
-void TestHousekeeping::topUpColumnsWidened()
+void TestHousekeeping::narrowColumnsWidened_data()
 {
-    // An older server database made the top-up log's name, type and
-    // operator 20 wide while their sources are 50.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("narrow");
+    QTest::addColumn<int>("length");
+    // An older server database made the top-up log's name 20 wide while its
+    // source is 50, and a reservation's title 50 while titles are 255.
+    QTest::newRow("top-up log: reader's name") << "包租充值" << "姓名" << 20 << 50;
+    QTest::newRow("reservation: title") << "预定记录" << "书籍名称" << 50 << 255;
+}
+
+void TestHousekeeping::narrowColumnsWidened()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, narrow);
+    QFETCH(int, length);
     QANDOR_TESTDB(t);
     if (!t.db().dialect().isServer())
         QSKIP("the file keeps any length");
     t.createDelivered();
     Database &db = t.db();
-    db.exec(QStringLiteral("alter table 包租充值 alter column 姓名 type varchar(20)"));
+    db.exec(QStringLiteral("alter table ") + table + QStringLiteral(" alter column ") + column + QStringLiteral(" type varchar(")
+            + QString::number(narrow) + QLatin1Char(')'));
     IniFile ini(writeIni(m_dir.filePath(QStringLiteral("widen.ini")), QStringLiteral("[UPDATE]\r\nISBN=1\r\n")));
     upgradeDatabase(db, ini);
-    const QString name = QString(30, QChar(0x5F20));
-    db.exec(QStringLiteral("insert into 包租充值 (姓名,读者类型,操作员) values (?,?,?)"), {name, name, name});
-    QCOMPARE(value(db, QStringLiteral("select 姓名 from 包租充值")), name);
+    const QString text = QString(length, QChar(0x5F20));
+    db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + column + QStringLiteral(") values (?)"), {text});
+    QCOMPARE(value(db, QStringLiteral("select ") + column + QStringLiteral(" from ") + table), text);
 }
 
 void TestHousekeeping::isbnConversionRunsOnce()

@@ -46,6 +46,7 @@ private slots:
     void saveWritesRowIniAndHub();
     void untickedSaveKeepsConfiguredPath();
     void libraryNameIsSavedAndHeadsTheTitles();
+    void webLimitsAreSavedAndRead();
     void upgradeAddsTheLibraryNameAndAReaderFacingCardBack_data();
     void upgradeAddsTheLibraryNameAndAReaderFacingCardBack();
     void everyCaptionShowsAt1280x800();
@@ -215,6 +216,30 @@ void TestSystemParameters::libraryNameIsSavedAndHeadsTheTitles()
     setPrintedLibraryName(QString());
 }
 
+void TestSystemParameters::webLimitsAreSavedAndRead()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    Desk desk(t, m_dir.filePath(QStringLiteral("web.ini")), QStringLiteral("[SYSPARAMETER]\r\nBACKUPONEXIT=0\r\n"));
+    {
+        SystemParametersDialog form(desk.hub);
+        auto *reserve = child<QSpinBox>(form, "WebReserveLimit");
+        auto *renew = child<QSpinBox>(form, "WebRenewLimit");
+        QVERIFY(reserve && renew);
+        QCOMPARE(reserve->value(), 3); // the defaults of a new database
+        QCOMPARE(renew->value(), 2);
+        reserve->setValue(5);
+        renew->setValue(0);
+        child<QPushButton>(form, SaveButton)->click();
+    }
+    QCOMPARE(t.db().scalar(QStringLiteral("select WebReserveLimit from SysParameter")).toInt(), 5);
+    QCOMPARE(t.db().scalar(QStringLiteral("select WebRenewLimit from SysParameter")).toInt(), 0);
+    QCOMPARE(desk.hub.sysParams.WebReserveLimit, 5);
+    QCOMPARE(desk.hub.sysParams.WebRenewLimit, 0);
+    SystemParametersDialog again(desk.hub);
+    QCOMPARE(child<QSpinBox>(again, "WebReserveLimit")->value(), 5);
+}
+
 void TestSystemParameters::upgradeAddsTheLibraryNameAndAReaderFacingCardBack_data()
 {
     QTest::addColumn<QString>("back");
@@ -245,6 +270,9 @@ void TestSystemParameters::upgradeAddsTheLibraryNameAndAReaderFacingCardBack()
     IniFile ini(iniPath);
     upgradeDatabase(t.db(), ini);
     QVERIFY(t.db().columns(QStringLiteral("SysParameter")).contains(QStringLiteral("LibraryName"), Qt::CaseInsensitive));
+    // The web catalogue's limits, with their defaults in the existing row.
+    QCOMPARE(t.db().scalar(QStringLiteral("select WebReserveLimit from SysParameter")).toInt(), 3);
+    QCOMPARE(t.db().scalar(QStringLiteral("select WebRenewLimit from SysParameter")).toInt(), 2);
     const QString now = t.db().scalar(QStringLiteral("select CardBackInfor from SysParameter")).toString();
     QCOMPARE(now, replaced ? Schema::defaultCardBackInfor() : back);
     QVERIFY(!Schema::defaultCardBackInfor().contains(QStringLiteral("系统管理")));

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "circulation/deskcommon.h"
+#include "data/database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace qandor::web {
+
+using ItemKind = qandor::DeskSql::ItemKind; // books and magazines
+enum class SearchField { Title, Author, Isbn, Issn, ClassNumber, Publisher };
+
+// Copies of one title counted by status: 在馆 (also no status), 借出, 预定,
+// then every other word under itself, in that order.
+using StatusCounts = QList<std::pair<QString, int>>;
+
+// One copy as the reader sees it: never who holds it.
+struct WebCopy {
+    QString number, status, callNumber, location, issue;
+    QDate due; // lent copies
+};
+
+// A title and its copies. `图书资料` has one row per copy: copies belong to
+// one title when they share the ISBN-13 (the ISSN and issue for a
+// magazine), or, without one, the same title, author and publisher.
+struct WebTitle {
+    ItemKind kind = ItemKind::Book;
+    QString firstCopy; // the copy number the title's page is reached by
+    QString title, author, publisher, isbn, classNumber, className, issue;
+    StatusCounts counts;
+    QStringList callNumbers, locations;
+    QList<QDate> dueDates;
+    QList<WebCopy> copies;
+};
+
+struct SearchResult {
+    QList<WebTitle> titles;
+    bool more = false;      // a next page exists
+    bool truncated = false; // more matches than one search looks at
+    QString refusal;        // the reader's words when the query was refused
+};
+
+struct TitleDetails : WebTitle {
+    QString place, year, pages, edition, series, summary, editor;
+    bool hasCover = false;
+};
+
+struct Announcement {
+    QString text;
+    QDate day;
+};
+
+struct ClassEntry {
+    QString number, name;
+};
+
+// The catalogue as the web shows it: public copies only (no 密级, or
+// "公开"); 备注信息 and the holders of lent copies are never read.
+class WebCatalogue {
+public:
+    static constexpr int PageSize = 20;
+    static constexpr int MaxPage = 50;         // deeper pages are not served
+    static constexpr int MaxQueryLength = 100; // characters
+    // One search looks at no more copies than this: a one-character search
+    // must not walk a million rows.
+    static constexpr int MaxCopiesScanned = 5000;
+
+    explicit WebCatalogue(Database &db) : m_db(db) {}
+
+    SearchResult search(ItemKind kind, SearchField field, const QString &text, int page);
+    // The title of the copy `number` with all its copies; false when there
+    // is no such public copy.
+    bool details(ItemKind kind, const QString &number, TitleDetails &out);
+    QByteArray cover(ItemKind kind, const QString &number);
+
+    QList<Announcement> announcements(int limit);
+    QList<WebTitle> newArrivals(const QDate &today, int limit);
+    QList<WebTitle> mostBorrowed(int limit);
+    QList<ClassEntry> topClasses();
+
+    // Digits of an ISBN (10 or 13, hyphens and blanks ignored) as ISBN-13;
+    // empty when it is not one.
+    static QString isbn13(const QString &text);
+
+private:
+    void fillCopies(WebTitle &t, const QString &where, const QVariantList &binds);
+    QList<WebTitle> titlesByCopies(ItemKind kind, const QString &sql, const QVariantList &binds);
+    Database &m_db;
+};
+
+} // namespace qandor::web
