@@ -25,7 +25,7 @@ namespace {
 
 const char *const KindNames[] = {"时钟前进", "借出", "调出归还", "确认归还", "调出续借", "确认续借", "包租充值", "挂失",
                                  "解除挂失", "注销", "修改读者电话", "修改读者类型", "新增读者", "切换类型包租", "启动清理",
-                                 "打开到期未还列表", "导入Marc", "导入Excel", "删除图书", "备份后还原"};
+                                 "打开到期未还列表", "导入Marc", "导入Excel", "删除图书", "备份后还原", "网上预定"};
 static_assert(sizeof(KindNames) / sizeof(KindNames[0]) == Op::KindCount);
 
 // Whole days between two stored dates; the charges never depend on a time of day.
@@ -95,6 +95,9 @@ QString Op::describe() const
         return at + what + QLatin1Char(' ') + Library::itemNumber(false, item % Library::Books + 1);
     case BackupRestore:
         return at + what;
+    case WebReserve:
+        return what + noun + QLatin1Char(' ') + Library::itemNumber(magazine, item % (magazine ? Library::Magazines : Library::Books) + 1)
+            + QStringLiteral(" 由 ") + Library::readerNumber(reader);
     default:
         return at + what + QLatin1Char(' ') + Library::readerNumber(reader);
     }
@@ -375,6 +378,27 @@ void Library::play(const Op &op)
     case Op::BackupRestore:
         backupAndRestore(d);
         break;
+    case Op::WebReserve: {
+        // The web's own write: a copy on the shelf becomes 预定 and the
+        // reservation row is written, in one transaction, for a card in use.
+        const QString table = op.magazine ? QStringLiteral("期刊资料") : QStringLiteral("图书资料");
+        const QString col = op.magazine ? QStringLiteral("期刊编号") : QStringLiteral("图书编号");
+        const QString item = itemNumber(op.magazine, op.item % (op.magazine ? Magazines : Books) + 1);
+        Transaction tx(d.db);
+        const QVariant name = d.db.scalar(QStringLiteral("select 姓名 from 读者资料 where 编号=? and 状态=?"), {number, Status::Card::Normal});
+        if (!name.isValid())
+            break;
+        if (d.db.execAffected(QStringLiteral("update ") + table + QStringLiteral(" set 状态=? where ") + col
+                                  + QStringLiteral("=? and (状态 is null or 状态='' or 状态=?)"),
+                              {Status::Copy::Reserved, item, Status::Copy::OnShelf})
+            != 1)
+            break;
+        d.db.exec(QStringLiteral("insert into 预定记录 (读者编号,读者姓名,书籍编号,书籍名称,类型,预定日期,状态) values (?,?,?,?,?,?,?)"),
+                  {number, name, item, QStringLiteral("网上预定的书"), op.magazine ? QStringLiteral("期刊") : QStringLiteral("图书"), m_today,
+                   Status::Reservation::Valid});
+        tx.commit();
+        break;
+    }
     case Op::ToggleTypePrepaid: {
         std::optional<ReaderType> t;
         try {
@@ -494,6 +518,16 @@ std::optional<Violation> Library::checkCopies()
                                 .toInt();
         if (orphans > 0)
             return Violation{QStringLiteral("借出的册恰有一条未还记录"), QString::number(orphans) + QStringLiteral(" 条未还记录指向不存在的册")};
+        // A reservation still waiting holds its copy: the copy is 预定, never
+        // lent to someone else nor back on the shelf.
+        QSqlQuery w = d.exec(QStringLiteral("select r.读者编号,r.书籍编号,i.状态 from 预定记录 r join ") + items + QStringLiteral(" i on i.") + col
+                                 + QStringLiteral("=r.书籍编号 where r.状态=? and r.类型=?"),
+                             {Status::Reservation::Valid, m ? QStringLiteral("期刊") : QStringLiteral("图书")});
+        while (w.next())
+            if (w.value(2).toString().trimmed() != Status::Copy::Reserved)
+                return Violation{QStringLiteral("等待中的预定占着一册预定状态的书"),
+                                 w.value(0).toString().trimmed() + QStringLiteral(" 预定的 ") + w.value(1).toString().trimmed()
+                                     + QStringLiteral(" 状态为 ") + w.value(2).toString().trimmed()};
     }
     return std::nullopt;
 }
@@ -775,7 +809,7 @@ struct Random {
 Ops generate(std::uint64_t seed, int steps)
 {
     // Weights in thousandths, in the order of Op::Kind.
-    static const int weights[Op::KindCount] = {110, 230, 100, 80, 60, 50, 80, 30, 30, 8, 45, 45, 25, 12, 30, 20, 12, 10, 6, 2};
+    static const int weights[Op::KindCount] = {110, 230, 100, 80, 60, 50, 80, 30, 30, 8, 45, 45, 25, 12, 30, 20, 12, 10, 6, 2, 40};
     int total = 0;
     for (int w : weights)
         total += w;

@@ -48,6 +48,7 @@ struct Op {
         ImportSheet,   // a spreadsheet of `n` book rows from the title pool imported
         DeleteCopy,    // the book manager deletes copy `item`
         BackupRestore, // a backup made, then restored at once
+        WebReserve,    // reader `reader` reserves copy `item` on the web, as the web catalogue writes it
         KindCount
     };
     Kind kind = Advance;

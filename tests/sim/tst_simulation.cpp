@@ -52,6 +52,14 @@ Op imported(Op::Kind kind, int item, int n, int desk = 0)
     o.n = n;
     return o;
 }
+// Reader `reader` reserves copy item+1 on the web.
+Op webReserve(int reader, int item, bool magazine = false)
+{
+    Op o = on(Op::WebReserve, reader);
+    o.item = item;
+    o.magazine = magazine;
+    return o;
+}
 Op deleteCopy(int item, int desk = 0)
 {
     Op o = on(Op::DeleteCopy, 0, desk);
@@ -167,6 +175,13 @@ void TestSimulation::auditSequences_data()
         << QDate(2024, 5, 6)
         << Ops{lend(1, 0), on(Op::TopUp, 3), on(Op::BackupRestore, 0), advance(40), on(Op::CallUpReturn, 1), on(Op::ConfirmReturn, 1)}
         << QStringLiteral("select count(*) from 图书借阅信息 where 读者编号='R001' and 状态='已还'") << QStringLiteral("1") << QString();
+    QTest::newRow("a desk lend to another reader ends the web reservation it passes over")
+        << QDate(2024, 5, 6) << Ops{webReserve(2, 0), lend(1, 0), webReserve(2, 1, true), lend(1, 1, 1, true, 1)}
+        << QStringLiteral("select count(*) from 预定记录 where 状态='失效'") << QStringLiteral("2")
+        << QString();
+    QTest::newRow("the reserving reader gets the reserved copy")
+        << QDate(2024, 5, 6) << Ops{webReserve(2, 0), lend(2, 3), advance(4), sweep()}
+        << QStringLiteral("select 状态 from 预定记录 where 书籍编号='B0001'") << QStringLiteral("生效") << QString();
     QTest::newRow("a prepaid type switched off clears its readers' quota")
         << QDate(2024, 5, 6) << Ops{typed(Op::ToggleTypePrepaid, 0, Prepaid), sweep(), lend(3, 0), on(Op::TopUp, 8)}
         << QStringLiteral("select count(*) from 图书借阅信息 where 读者编号='R003'") << QStringLiteral("1") << QString();
@@ -212,6 +227,9 @@ void TestSimulation::invariantFires_data()
         << QVariantList{QDate(2024, 6, 9), QDate(2024, 6, 23)} << QStringLiteral("挂失或注销的借书证不能借书");
     QTest::newRow("lent copy put back on the shelf")
         << QStringLiteral("update 图书资料 set 状态='在馆' where 图书编号='B0001'") << QVariantList{} << QStringLiteral("借出的册恰有一条未还记录");
+    QTest::newRow("a waiting reservation on a lent copy")
+        << QStringLiteral("insert into 预定记录 (读者编号,书籍编号,类型,预定日期,状态) values ('R004','B0001','图书',?,'有效')")
+        << QVariantList{QDate(2024, 6, 9)} << QStringLiteral("等待中的预定占着一册预定状态的书");
     QTest::newRow("copy in no known state")
         << QStringLiteral("update 图书资料 set 状态='丢失' where 图书编号='B0010'") << QVariantList{} << QStringLiteral("每册只处于一种状态");
     QTest::newRow("stored rent one yuan off")
