@@ -45,7 +45,7 @@ void TestSchema::builtInOperatorHasEveryRight()
 {
     QANDOR_TESTDB(t);
     t.createDelivered();
-    QCOMPARE(allRights().size(), 51);
+    QCOMPARE(allRights().size(), 52);
     QSqlQuery q = t.db().exec(QStringLiteral("select * from 用户管理"));
     QVERIFY(q.next());
     QCOMPARE(q.value(QStringLiteral("用户名")).toString(), QStringLiteral("超级用户"));
