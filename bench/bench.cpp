@@ -19,6 +19,8 @@
 #include "import/marcfile.h"
 #include "import/marcimport.h"
 #include "import/sheetimport.h"
+#include "stocktake/collectorfile.h"
+#include "stocktake/stocktakereport.h"
 
 #include <xlsxwriter.h>
 
@@ -465,6 +467,67 @@ int sheetBench(const Options &o, const QString &label, int rows)
     return 0;
 }
 
+// A whole-library stocktake of the books: single scans as the screen makes
+// them (each committed through to the disk), a collector file of 100,000
+// numbers, the report. Its rows are removed afterwards.
+int stocktakeBench(const Options &o, const QString &label)
+{
+    QTextStream out(stdout);
+    Harness h(out, o, label);
+    auto db = open(o);
+    Database &d = *db;
+    Schema::createMissingIndexes(d); // a library generated before the stocktake tables
+    StocktakeScope all;
+    QString refusal;
+    const qint64 id = Stocktakes::create(d, s("计时盘点") + QString::number(QDateTime::currentMSecsSinceEpoch()), all, s("超级用户"), &refusal);
+    if (!id)
+        throw std::runtime_error(refusal.toStdString());
+    const StocktakeInfo info = *Stocktakes::byId(d, id);
+    const auto cleanUp = [&] {
+        d.exec(s("delete from 盘点扫描 where 盘点ID=?"), {id});
+        d.exec(s("delete from 图书盘点 where ID=?"), {id});
+    };
+    try {
+        QStringList numbers;
+        {
+            QSqlQuery q = d.exec(s("select 图书编号 from 图书资料"));
+            while (q.next())
+                numbers << q.value(0).toString();
+        }
+        std::mt19937_64 rng(12);
+        std::shuffle(numbers.begin(), numbers.end(), rng);
+        const int singles = 300;
+        if (numbers.size() < singles + 100000)
+            throw std::runtime_error("图书太少，无法计时盘点");
+        {
+            StocktakeScanner scanner(d, info, s("超级用户"));
+            h.measure(s("盘点：扫描一册（查找、判断、写入并落盘）"), [&](int i) { scanner.scan(numbers.at(i)); }, singles - 2);
+            QByteArray file;
+            for (int i = singles; i < singles + 100000; ++i)
+                file += numbers.at(i).toUtf8() + ",2024-06-28 10:00:00\n";
+            QElapsedTimer t;
+            t.start();
+            const CollectorLoad load = applyCollectorFile(scanner, parseCollectorFile(file));
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!load.failure.isEmpty() || load.applied != 100000)
+                throw std::runtime_error(load.summary().toStdString());
+            out << QStringLiteral("| %1 | 盘点：载入采集器文件 100000 行（每秒 %2 条） | %3 | - | 1 |")
+                       .arg(label)
+                       .arg(100000.0 / ms * 1000.0, 0, 'f', 0)
+                       .arg(ms, 0, 'f', 1)
+                << Qt::endl;
+        }
+        int rows = 0;
+        h.measure(s("盘点：全馆盘点报告（缺失、错架等全部行）"), [&](int) { rows = int(StocktakeReport::make(d, info).rows.size()); }, 1);
+        out << QStringLiteral("| %1 | （报告行数 %2） | - | - | - |").arg(label).arg(rows) << Qt::endl;
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -482,7 +545,8 @@ int main(int argc, char **argv)
     const QCommandLineOption filesOpt(s("write-import-files"),
                                       s("在目录中生成 books.iso（--marc 条）、books.xlsx 与 books.csv（--xlsx 行），供计时导入命令"), s("dir"));
     const QCommandLineOption createOpt(s("create-library"), s("只建立空的图书馆数据库（--file 或 --server）"));
-    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt, filesOpt, createOpt});
+    const QCommandLineOption stocktakeOpt(s("stocktake"), s("只测图书盘点：扫描、载入采集器文件、全馆报告"));
+    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt, filesOpt, createOpt, stocktakeOpt});
     p.process(app);
     if (p.isSet(filesOpt)) {
         try {
@@ -510,6 +574,8 @@ int main(int argc, char **argv)
     try {
         if (p.isSet(createOpt))
             return createLibrary(o);
+        if (p.isSet(stocktakeOpt))
+            return stocktakeBench(o, p.value(labelOpt));
         if (p.isSet(xlsxOpt))
             return sheetBench(o, p.value(labelOpt), std::max(1, p.value(xlsxOpt).toInt()));
         if (p.isSet(marcOpt))

@@ -391,8 +391,11 @@ static void addStocktake(Database &db)
     }
     if (db.hasTable(QStringLiteral("用户管理"))
         && addMissingColumns(db, QStringLiteral("用户管理"), QStringLiteral("图书盘点*bit default False"))) {
-        db.exec(QStringLiteral("update 用户管理 set 图书盘点=? where 图书管理=? or 用户名=?"), {true, true, BuiltInUser},
-                "Schema::addStocktake");
+        // A table older still, without 图书管理: only the built-in operator.
+        const bool manages = db.columns(QStringLiteral("用户管理")).contains(QStringLiteral("图书管理"), Qt::CaseInsensitive);
+        db.exec(QStringLiteral("update 用户管理 set 图书盘点=? where ") + (manages ? QStringLiteral("图书管理=? or ") : QString())
+                    + QStringLiteral("用户名=?"),
+                manages ? QVariantList{true, true, BuiltInUser} : QVariantList{true, BuiltInUser}, "Schema::addStocktake");
     }
 }
 

@@ -88,11 +88,23 @@ StocktakeReport StocktakeReport::make(Database &db, const StocktakeInfo &info)
         }
         r.rows << row;
     }
+    // A whole library's report has most of its rows missing: the category
+    // is ranked once per row, and the comparison copies nothing.
     static const QStringList order{QStringLiteral("缺失"), ScanWord::Misplaced, ScanWord::LentFound, ScanWord::Unknown, ScanWord::OutOfScope};
-    std::sort(r.rows.begin(), r.rows.end(), [](const StocktakeReportRow &a, const StocktakeReportRow &b) {
-        return std::tuple(order.indexOf(a.category), a.location, a.classNumber, a.number)
-            < std::tuple(order.indexOf(b.category), b.location, b.classNumber, b.number);
+    QList<std::pair<int, qsizetype>> keys;
+    keys.reserve(r.rows.size());
+    for (qsizetype i = 0; i < r.rows.size(); ++i)
+        keys.append({int(order.indexOf(r.rows.at(i).category)), i});
+    std::sort(keys.begin(), keys.end(), [&r](const std::pair<int, qsizetype> &x, const std::pair<int, qsizetype> &y) {
+        const StocktakeReportRow &a = r.rows.at(x.second);
+        const StocktakeReportRow &b = r.rows.at(y.second);
+        return std::tie(x.first, a.location, a.classNumber, a.number) < std::tie(y.first, b.location, b.classNumber, b.number);
     });
+    QList<StocktakeReportRow> sorted;
+    sorted.reserve(r.rows.size());
+    for (const auto &k : std::as_const(keys))
+        sorted.append(std::move(r.rows[k.second]));
+    r.rows = std::move(sorted);
     return r;
 }
 
