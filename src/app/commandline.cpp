@@ -29,6 +29,23 @@ struct Command {
     int (*run)(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err);
 };
 
+// An operator named on the command line proves the password and holds the
+// right the matching screen asks for; otherwise says why and what was not done.
+bool operatorMayRun(Database &db, const QString &name, const QString &password, const QString &right, const QString &notDone,
+                    QTextStream &err)
+{
+    const QVariant stored = db.scalar(QStringLiteral("select 密码 from 用户管理 where 用户名=?"), {name}, "operatorMayRun");
+    if (!stored.isValid() || !PasswordHash::verify(password, stored.toString())) {
+        err << QStringLiteral("用户名或密码不正确，") << notDone << QStringLiteral("。\n");
+        return false;
+    }
+    if (!OperatorRights::load(db, name).has(right)) {
+        err << QStringLiteral("操作员“") << name << QStringLiteral("”没有“") << right << QStringLiteral("”权限，") << notDone << QStringLiteral("。\n");
+        return false;
+    }
+    return true;
+}
+
 const QList<Command> &commands()
 {
     static const QList<Command> list{
@@ -424,17 +441,8 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
             err << QStringLiteral("数据库中没有本系统的数据，未导入。\n");
             return 1;
         }
-        if (!operatorName.isEmpty()) {
-            const QVariant stored = db->scalar(QStringLiteral("select 密码 from 用户管理 where 用户名=?"), {operatorName}, "importCommand");
-            if (!stored.isValid() || !PasswordHash::verify(password, stored.toString())) {
-                err << QStringLiteral("用户名或密码不正确，未导入。\n");
-                return 1;
-            }
-            if (!OperatorRights::load(*db, operatorName).has(right)) {
-                err << QStringLiteral("操作员“") << operatorName << QStringLiteral("”没有“") << right << QStringLiteral("”权限，未导入。\n");
-                return 1;
-            }
-        }
+        if (!operatorName.isEmpty() && !operatorMayRun(*db, operatorName, password, right, QStringLiteral("未导入"), err))
+            return 1;
     } catch (const DbError &e) {
         err << e.userMessage() << '\n';
         return 1;
@@ -563,17 +571,9 @@ int stocktakeCommand(const QString &appPath, const QStringList &args, QTextStrea
             err << QStringLiteral("数据库中还没有盘点数据，请先在“图书盘点”中新建盘点。\n");
             return 1;
         }
-        if (!operatorName.isEmpty()) {
-            const QVariant stored = db->scalar(QStringLiteral("select 密码 from 用户管理 where 用户名=?"), {operatorName}, "stocktakeCommand");
-            if (!stored.isValid() || !PasswordHash::verify(password, stored.toString())) {
-                err << QStringLiteral("用户名或密码不正确，未载入。\n");
-                return 1;
-            }
-            if (!OperatorRights::load(*db, operatorName).has(QStringLiteral("图书盘点"))) {
-                err << QStringLiteral("操作员“") << operatorName << QStringLiteral("”没有“图书盘点”权限，未载入。\n");
-                return 1;
-            }
-        }
+        if (!operatorName.isEmpty()
+            && !operatorMayRun(*db, operatorName, password, QStringLiteral("图书盘点"), QStringLiteral("未载入"), err))
+            return 1;
         info = Stocktakes::byName(*db, plain.at(1));
     } catch (const DbError &e) {
         err << e.userMessage() << '\n';
