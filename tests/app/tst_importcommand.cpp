@@ -4,6 +4,8 @@
 #include "data/schema.h"
 #include "import/marcwriter.h"
 
+#include "support/commandhome.h"
+
 #include <QtTest>
 
 using namespace qandor;
@@ -34,42 +36,29 @@ private slots:
 
 private:
     int run(const QStringList &args);
-    std::unique_ptr<QTemporaryDir> m_home;
+    test::CommandHome m_home;
     QString m_file, m_out, m_err;
 };
 
 void TestImportCommand::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    QDir().mkpath(m_home->filePath(s("database")));
-    QFile ini(m_home->filePath(s("database/set.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(toGbk(s("[DF]\r\nDATAOBJECT=ACCESS\r\nISFIRSTRUN=0\r\n")));
-    ini.close();
+    // An operator without the right the command asks for.
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = m_home.create(s("Marc数据导入"), &error);
     QVERIFY2(db, qPrintable(error));
-    Schema::createDelivered(*db);
-    // An operator without the import right.
-    db->exec(s("insert into 用户管理 (用户名,密码) values (?,?)"), {s("前台"), PasswordHash::make(s("1234"))});
-    db->exec(s("update 用户管理 set Marc数据导入=? where 用户名=?"), {db->toBind(false), s("前台")});
-    m_file = m_home->filePath(s("books.ISO"));
+    m_file = m_home.filePath(s("books.ISO"));
     QFile f(m_file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(book("围城", "7-02-000001-7") + book("边城", "7-02-000002-5"));
 }
 
-void TestImportCommand::cleanup() { m_home.reset(); }
+void TestImportCommand::cleanup() { m_home.dir.reset(); }
 
 int TestImportCommand::run(const QStringList &args)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = importCommand(m_home->path() + QLatin1Char('/'), args, o, e);
-    o.flush();
-    e.flush();
-    m_out = out;
-    m_err = err;
+    const int code = m_home.run(&importCommand, args);
+    m_out = m_home.out;
+    m_err = m_home.err;
     return code;
 }
 
@@ -80,7 +69,7 @@ void TestImportCommand::importsAndSummarises()
     QVERIFY(!QFileInfo::exists(m_file + s(".errors.txt")));
     {
         QString error;
-        auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+        auto db = Database::openFile(m_home.filePath(s("database/db.dat")), &error);
         QCOMPARE(db->scalar(s("select count(*) from 图书资料 where 图书名称=?"), {s("围城")}).toInt(), 1);
     }
     // Again: both are in the catalogue, skipped by default, so nothing was imported.
@@ -121,7 +110,7 @@ void TestImportCommand::exitStatus()
 
 void TestImportCommand::spreadsheetRowsAndFailures()
 {
-    const QString csv = m_home->filePath(s("books.csv"));
+    const QString csv = m_home.filePath(s("books.csv"));
     QFile f(csv);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(toGbk(s("馆藏\r\n图书编号,图书名称,标准ISBN\r\nX1,围城,7-02-000001-7\r\nX2,,\r\n")));
@@ -132,7 +121,7 @@ void TestImportCommand::spreadsheetRowsAndFailures()
     QVERIFY(report.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(report.readAll()).contains(s("4\t[图书名称]不能为空")));
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = Database::openFile(m_home.filePath(s("database/db.dat")), &error);
     QCOMPARE(db->scalar(s("select ISBN from 图书资料 where 图书编号='X1'")).toString(), s("7020000017"));
     // The rows no longer fit a title row that follows the data.
     QCOMPARE(run({s("excel-books"), csv, s("--title-row=3"), s("--data-row=2")}), 1);
@@ -175,7 +164,7 @@ void TestImportCommand::spreadsheetFilesStoreNothingWrong()
     QFETCH(int, code);
     QFETCH(QString, stored);
     QFETCH(QString, says);
-    const QString csv = m_home->filePath(s("books.csv"));
+    const QString csv = m_home.filePath(s("books.csv"));
     QFile f(csv);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(file);
@@ -185,7 +174,7 @@ void TestImportCommand::spreadsheetFilesStoreNothingWrong()
     const QString all = m_out + m_err + (report.open(QIODevice::ReadOnly) ? QString::fromUtf8(report.readAll()) : QString());
     QVERIFY2(all.contains(says), qPrintable(all));
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = Database::openFile(m_home.filePath(s("database/db.dat")), &error);
     QSqlQuery q = db->exec(s("select 图书编号,图书名称,ISBN from 图书资料 order by 图书编号"));
     QStringList rows;
     while (q.next())

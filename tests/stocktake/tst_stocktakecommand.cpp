@@ -4,6 +4,8 @@
 #include "data/schema.h"
 #include "stocktake/stocktake.h"
 
+#include "support/commandhome.h"
+
 #include <QtTest>
 
 using namespace qandor;
@@ -17,31 +19,23 @@ class TestStocktakeCommand : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { m_home.reset(); }
+    void cleanup() { m_home.dir.reset(); }
     void loadsAndNamesBadLines();
     void exitStatus_data();
     void exitStatus();
 
 private:
     int run(const QStringList &args);
-    std::unique_ptr<QTemporaryDir> m_home;
+    test::CommandHome m_home;
     QString m_file, m_out, m_err;
 };
 
 void TestStocktakeCommand::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    QDir().mkpath(m_home->filePath(s("database")));
-    QFile ini(m_home->filePath(s("database/set.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(toGbk(s("[DF]\r\nDATAOBJECT=ACCESS\r\nISFIRSTRUN=0\r\n")));
-    ini.close();
+    // An operator without the right the command asks for.
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = m_home.create(s("图书盘点"), &error);
     QVERIFY2(db, qPrintable(error));
-    Schema::createDelivered(*db);
-    db->exec(s("insert into 用户管理 (用户名,密码) values (?,?)"), {s("前台"), PasswordHash::make(s("1234"))});
-    db->exec(s("update 用户管理 set 图书盘点=? where 用户名=?"), {db->toBind(false), s("前台")});
     for (const char *n : {"K1", "K2", "K3"})
         db->exec(s("insert into 图书资料 (图书编号,图书名称,存放位置,状态) values (?,?,?,?)"), {s(n), s("书"), s("一楼"), s("在馆")});
     StocktakeScope scope;
@@ -51,7 +45,7 @@ void TestStocktakeCommand::init()
     StocktakeScope other;
     QVERIFY(Stocktakes::create(*db, s("已结束"), other, s("超级用户"), &refusal));
     db->exec(s("update 图书盘点 set 状态='结束' where 名称='已结束'"));
-    m_file = m_home->filePath(s("scans.txt"));
+    m_file = m_home.filePath(s("scans.txt"));
     QFile f(m_file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(toGbk(s("K1\r\nK2,2024-06-01 09:00:00\r\nK2\r\nK9,不是时间\r\n")));
@@ -59,13 +53,9 @@ void TestStocktakeCommand::init()
 
 int TestStocktakeCommand::run(const QStringList &args)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = stocktakeCommand(m_home->path() + QLatin1Char('/'), args, o, e);
-    o.flush();
-    e.flush();
-    m_out = out;
-    m_err = err;
+    const int code = m_home.run(&stocktakeCommand, args);
+    m_out = m_home.out;
+    m_err = m_home.err;
     return code;
 }
 
@@ -75,7 +65,7 @@ void TestStocktakeCommand::loadsAndNamesBadLines()
     QVERIFY2(m_out.contains(s("已盘2")) && m_out.contains(s("重复1")), qPrintable(m_out));
     QVERIFY2(m_out.contains(s("第4行")), qPrintable(m_out));
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = Database::openFile(m_home.filePath(s("database/db.dat")), &error);
     QVERIFY(db);
     QCOMPARE(db->scalar(s("select count(*) from 盘点扫描")).toInt(), 2);
     QCOMPARE(db->scalar(s("select 操作员 from 盘点扫描 where 编号='K1'")).toString(), s("采集器"));
@@ -109,7 +99,7 @@ void TestStocktakeCommand::exitStatus()
     QCOMPARE(run(args), code);
     QVERIFY2(QString(m_out + m_err).contains(says), qPrintable(QString(m_out + m_err)));
     QString error;
-    auto db = Database::openFile(m_home->filePath(s("database/db.dat")), &error);
+    auto db = Database::openFile(m_home.filePath(s("database/db.dat")), &error);
     QCOMPARE(db->scalar(s("select count(*) from 盘点扫描")).toInt(), 0);
 }
 
