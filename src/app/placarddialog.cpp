@@ -1,5 +1,6 @@
 #include "app/placarddialog.h"
 #include "app/hub.h"
+#include "data/messagesink.h"
 #include "widgets/datebox.h"
 
 #include <QGroupBox>
@@ -29,7 +30,7 @@ PlacardDialog::PlacardDialog(Hub &hub, QWidget *parent)
 }
 
 PlacardDialog::PlacardDialog(Database &db, MessageSink &messages, const QDate &today, QWidget *parent)
-    : QDialog(parent), m_logic(db, messages), m_today(today.isValid() ? today : QDate::currentDate())
+    : QDialog(parent), m_messages(messages), m_logic(db, messages), m_today(today.isValid() ? today : QDate::currentDate())
 {
     build();
     reload(0);
@@ -41,7 +42,8 @@ void PlacardDialog::build()
     setWindowTitle(QStringLiteral("公告管理"));
     auto *outer = new QHBoxLayout(this);
 
-    auto *listBox = new QGroupBox(QStringLiteral("公告列表（新的在前）"), this);
+    // The group boxes' mnemonics move the focus to their first control.
+    auto *listBox = new QGroupBox(QStringLiteral("公告列表(&L)（新的在前）"), this);
     auto *lv = new QVBoxLayout(listBox);
     m_list = new QListWidget(listBox);
     m_list->setObjectName(QStringLiteral("PlacardList"));
@@ -49,11 +51,13 @@ void PlacardDialog::build()
     lv->addWidget(m_list);
     outer->addWidget(listBox, 1);
 
-    auto *editBox = new QGroupBox(QStringLiteral("公告内容"), this);
+    auto *editBox = new QGroupBox(QStringLiteral("公告内容(&C)"), this);
     auto *ev = new QVBoxLayout(editBox);
     auto *dayRow = new QHBoxLayout;
-    dayRow->addWidget(new QLabel(QStringLiteral("公告日期："), editBox));
+    auto *dayLabel = new QLabel(QStringLiteral("公告日期(&T)："), editBox);
+    dayRow->addWidget(dayLabel);
     m_day = new DateBox(editBox, false);
+    dayLabel->setBuddy(m_day);
     m_day->setObjectName(QStringLiteral("P_Date"));
     m_day->setToday(m_today);
     dayRow->addWidget(m_day);
@@ -62,6 +66,8 @@ void PlacardDialog::build()
     m_text = new QPlainTextEdit(editBox);
     m_text->setObjectName(QStringLiteral("P_Content"));
     m_text->setMinimumSize(360, 220);
+    // Tab goes on to the buttons, as in every other field of the program.
+    m_text->setTabChangesFocus(true);
     ev->addWidget(m_text, 1);
     m_count = new QLabel(editBox);
     m_count->setObjectName(QStringLiteral("L_Count"));
@@ -84,11 +90,29 @@ void PlacardDialog::build()
     ev->addLayout(buttons);
     outer->addWidget(editBox, 2);
 
-    connect(add, &QPushButton::clicked, this, &PlacardDialog::startNew);
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (mayLeaveEdits())
+            startNew();
+    });
     connect(save, &QPushButton::clicked, this, &PlacardDialog::saveCurrent);
     connect(del, &QPushButton::clicked, this, &PlacardDialog::deleteCurrent);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentRowChanged, this, &PlacardDialog::showPlacard);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (mayLeaveEdits()) {
+            showPlacard(row);
+            return;
+        }
+        // Stay on the one being edited.
+        const QSignalBlocker block(m_list);
+        int at = -1;
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_current.id != 0 && m_rows.at(i).id == m_current.id)
+                at = i;
+        m_list->setCurrentRow(at);
+        if (at < 0)
+            m_list->clearSelection();
+        m_text->setFocus();
+    });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         const int n = int(m_text->toPlainText().trimmed().size());
         m_count->setText(QStringLiteral("已输入%1个字，最多%2个字").arg(n).arg(PlacardLogic::MaxLength));
@@ -138,6 +162,24 @@ void PlacardDialog::startNew()
     m_day->setDate(m_today);
     m_text->clear();
     m_text->setFocus();
+}
+
+bool PlacardDialog::isEdited() const
+{
+    return m_text->toPlainText().trimmed() != m_current.text.trimmed() || m_day->date() != m_current.day;
+}
+
+bool PlacardDialog::mayLeaveEdits()
+{
+    if (!isEdited())
+        return true;
+    return m_messages.ask(QStringLiteral("当前公告已修改但尚未保存，确定要放弃修改吗？"), QuestionKind::YesNoDefaultNo);
+}
+
+void PlacardDialog::reject()
+{
+    if (mayLeaveEdits())
+        QDialog::reject();
 }
 
 bool PlacardDialog::saveCurrent()

@@ -25,16 +25,25 @@ public:
     QListWidget *placardList() const { return m_list; }
     const Placard &current() const { return m_current; }
 
+    // Typed but not saved: the text or the day differs from the stored one.
+    bool isEdited() const;
+
 public slots:
     void startNew();
     bool saveCurrent();
     bool deleteCurrent();
 
+    void reject() override;
+
 private:
+    // Before leaving an edited announcement: true when the operator agrees
+    // to drop the changes (or there are none).
+    bool mayLeaveEdits();
     void build();
     void reload(qint64 select);
     void showPlacard(int row);
 
+    MessageSink &m_messages;
     PlacardLogic m_logic;
     QDate m_today;
     QList<Placard> m_rows;

@@ -20,6 +20,7 @@ private slots:
     void changeAndDeleteOfARowGoneMeanwhile();
     void deleteAsksDefaultNo();
     void screenListsNewestFirstAndSaves();
+    void keyboardOnlyAndUnsavedEditsKept();
 };
 
 namespace {
@@ -153,6 +154,66 @@ void TestPlacard::screenListsNewestFirstAndSaves()
         w.show();
         w.grab().save(qEnvironmentVariable("QANDOR_SHOT_DIR") + QStringLiteral("/placard.png"));
     }
+}
+
+// An operator without a mouse: Tab leaves the text for the buttons, the
+// mnemonics reach every part, and an edit typed but not saved is never
+// dropped without a question (moving in the list, 新增, Esc).
+void TestPlacard::keyboardOnlyAndUnsavedEditsKept()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    for (const auto &[text, day] : {std::pair{"旧公告", "2026-11-01"}, std::pair{"新公告", "2026-12-01"}})
+        t.db().exec(QStringLiteral("insert into placard (公告内容,公告时间) values (?,?)"),
+                    {QString::fromUtf8(text), QDate::fromString(QString::fromLatin1(day), Qt::ISODate)});
+    PlacardDialog w(t.db(), t.sink, QDate(2026, 12, 13));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QListWidget *list = w.placardList();
+    auto *text = w.findChild<QPlainTextEdit *>(QStringLiteral("P_Content"));
+
+    QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(w.findChild<DateBox *>(QStringLiteral("P_Date"))->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == w.findChild<DateBox *>(QStringLiteral("P_Date")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("!"));
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(text->toPlainText(), QStringLiteral("新公告!")); // no tab typed into the text
+    QVERIFY(QApplication::focusWidget() != text);
+    QVERIFY(w.isEdited());
+
+    // Moving to the other row: "No" keeps the edit and the row.
+    QTest::keyClick(&w, Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    t.sink.answers.enqueue(false);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(t.sink.lastKind(), RecordingSink::YesNoDefaultNo);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(text->toPlainText(), QStringLiteral("新公告!"));
+    // 新增 and Esc ask too; "No" keeps the dialog open with the edit.
+    t.sink.answers.enqueue(false);
+    // (A button's mnemonic clicks it a moment later, as a mouse would.)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(t.sink.entries.size(), 2);
+    QCOMPARE(text->toPlainText(), QStringLiteral("新公告!"));
+    t.sink.answers.enqueue(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    QCOMPARE(t.sink.entries.size(), 3);
+
+    // Saved with Alt+S: moving on asks nothing.
+    QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(t.db().scalar(QStringLiteral("select count(*) from placard where 公告内容=?"), {QStringLiteral("新公告!")}).toInt(), 1);
+    QVERIFY(!w.isEdited());
+    t.sink.clear();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(text->toPlainText(), QStringLiteral("旧公告"));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QVERIFY(t.sink.entries.isEmpty());
 }
 
 QTEST_MAIN(TestPlacard)
