@@ -3,7 +3,8 @@
 # (Release), generates the libraries that are missing into build/bench-data/
 # (SQLite files, kept between runs), starts a throwaway PostgreSQL cluster,
 # generates the same libraries there, and prints one Markdown row per
-# operation, scale and backend.
+# operation, scale and backend (the desk, then the screens that read many
+# rows).
 #   bench/run.sh
 #   QANDOR_BENCH_SCALES="small=100000,20000,500000" bench/run.sh
 # Environment: QANDOR_BENCH_BUILD (build folder, default build/bench),
@@ -22,10 +23,11 @@ TODAY=2024-06-28
 if [ -z "${QANDOR_BENCH_NOBUILD:-}" ]; then
   export CCACHE_BASEDIR="$PWD" CCACHE_SLOPPINESS=pch_defines,time_macros
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQANDOR_TESTS=OFF -DQANDOR_BENCH=ON >/dev/null
-  cmake --build "$BUILD" --target qandor-gen qandor-bench
+  cmake --build "$BUILD" --target qandor-gen qandor-bench qandor-screenbench
 fi
 GEN="$BUILD/bin/qandor-gen"
 BENCH="$BUILD/bin/qandor-bench"
+SCREENS="$BUILD/bin/qandor-screenbench"
 mkdir -p "$DATA"
 
 echo "机器：$(nproc) 核，$(free -g | awk '/^Mem:/{print $2}') GB 内存，$(uname -sr)"
@@ -54,6 +56,7 @@ for b in $BACKENDS; do
         echo "生成 SQLite $name ($scale)：$(( $(date +%s) - start )) 秒" >&2
       fi
       "$BENCH" --file "$file" --label "SQLite $name" --today $TODAY
+      "$SCREENS" --file "$file" --label "SQLite $name" --today $TODAY
     else
       db="bench_$name"
       pg_as "$QANDOR_PG_BIN/createdb" -h "$QANDOR_PG_DIR" -p "$QANDOR_PG_PORT" -U "$QANDOR_PG_OSUSER" "$db"
@@ -61,6 +64,7 @@ for b in $BACKENDS; do
       "$GEN" --server --dbname "$db" --scale "$scale" --seed $SEED --today $TODAY >&2
       echo "生成 PostgreSQL $name ($scale)：$(( $(date +%s) - start )) 秒" >&2
       "$BENCH" --server --dbname "$db" --label "PostgreSQL $name" --today $TODAY
+      "$SCREENS" --server --dbname "$db" --label "PostgreSQL $name" --today $TODAY
     fi
   done
 done
