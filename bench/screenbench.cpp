@@ -22,6 +22,7 @@
 #include "reports/moneystatisticsscreen.h"
 #include "reports/rankingscreen.h"
 #include "reports/recordlists.h"
+#include "reports/searchbuilder.h"
 #include "widgets/datagrid.h"
 #include "widgets/labelpage.h"
 #include "widgets/pagedlist.h"
@@ -250,10 +251,19 @@ int run(Database &db, const QString &label, const QDate &today, int maxRuns, con
         CatalogueManagerScreen screen(ctx, *kind, pageSize);
         PagedList *pages = screen.pages();
         h.measure(name + s("：末页"), [&] { require(pages->last(), "末页"); }, [&] { pages->first(); });
+        // "高级查询" with one condition: the title "近似" a common pair.
         const QString word = books ? s("中国") : s("学报");
-        h.measure(name + s("：名称包含“") + word + s("”"), [&] {
-            pages->state().condition = kind->titleCol + QLatin1Char(' ') + db.dialect().like(word);
-            require(pages->refresh(), "名称查询");
+        const RecordListDescription &desc = screen.description();
+        SearchBuilder builder(db.dialect(), desc.source.table, desc.searchColumns, desc.searchMode);
+        builder.loadCatalogue(db);
+        builder.addItem(builder.indexOfDisplay(kind->titleCol));
+        builder.setOperator(0, SearchOperator::Like);
+        builder.setValue(0, word);
+        const auto search = builder.build();
+        require(search.ok, "高级查询");
+        h.measure(name + s("：高级查询 名称近似“") + word + s("”"), [&] {
+            pages->state().clearFilter();
+            require(pages->applySearchSql(search.sql), "高级查询");
         });
         if (books) {
             const QString code = busyClass(db);

@@ -319,4 +319,23 @@ QString contains(const Dialect &dialect, const QString &table, const QString &co
     return QLatin1Char('(') + narrow + like + QLatin1Char(')');
 }
 
+QString containsQuoted(const Dialect &dialect, const QString &table, const QString &column, const QString &text)
+{
+    QVariantList binds;
+    const QString bound = contains(dialect, table, column, text, binds);
+    // Each placeholder in turn takes its value; the condition's own text has
+    // no other question mark (its one literal, the long-title token, has none).
+    QString out;
+    qsizetype next = 0;
+    for (const QChar ch : bound) {
+        if (ch == QLatin1Char('?') && next < binds.size())
+            out += dialect.quote(binds.at(next++).toString());
+        else
+            out += ch;
+    }
+    return out;
+}
+
+bool isIndexed(const QString &table, const QString &column) { return find(table, column) != nullptr; }
+
 } // namespace qandor::TitleIndex

@@ -49,6 +49,12 @@ void drop(Database &db);
 QString contains(const Dialect &dialect, const QString &table, const QString &column, const QString &text,
                  QVariantList &binds);
 
+// The same condition with the values quoted into the text (Dialect::quote),
+// for conditions kept as text: the search builder's.
+QString containsQuoted(const Dialect &dialect, const QString &table, const QString &column, const QString &text);
+// Whether the column of the table has the substring index.
+bool isIndexed(const QString &table, const QString &column);
+
 // The names the file kind uses (for checks and maintenance).
 QString trigramTable(const QString &table);
 QString pairTable(const QString &table);

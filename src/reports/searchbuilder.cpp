@@ -1,4 +1,5 @@
 #include "reports/searchbuilder.h"
+#include "data/titleindex.h"
 
 #include "data/schema.h"
 #include "data/lookups.h"
@@ -402,7 +403,12 @@ bool SearchBuilder::conditionSql(const SearchCondition &c, QString &out, QString
     switch (cls) {
     case ColumnClass::Text:
         if (c.op == SearchOperator::Like) {
-            out = QLatin1Char(' ') + name + m_dialect.like(value, Dialect::LikeMode::Contains);
+            // A title of the catalogue goes through its substring index, the
+            // same rows a plain scan would find.
+            if (TitleIndex::isIndexed(m_table, name))
+                out = QLatin1Char(' ') + TitleIndex::containsQuoted(m_dialect, m_table, name, value);
+            else
+                out = QLatin1Char(' ') + name + m_dialect.like(value, Dialect::LikeMode::Contains);
             return true;
         }
         // Text compares without regard to the case of Latin letters, as 近似 does.

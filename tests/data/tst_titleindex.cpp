@@ -72,19 +72,29 @@ QList<qint64> ids(Database &db, const QString &sql, const QVariantList &binds)
     return out;
 }
 
-// The rows the title search finds, and those a plain LIKE (ILIKE) scan finds.
-std::pair<QList<qint64>, QList<qint64>> searchBothWays(Database &db, const QString &table, const QString &text)
+struct Found {
+    QList<qint64> indexed, quoted, scanned;
+};
+
+// The rows the title search finds (bound, and with its values quoted in as
+// the search builder keeps it), and those a plain LIKE (ILIKE) scan finds.
+Found searchBothWays(Database &db, const QString &table, const QString &text)
 {
     const QString column = titleColumn(table);
     QVariantList binds;
     const QString cond = TitleIndex::contains(db.dialect(), table, column, text, binds);
     const QList<qint64> indexed =
         ids(db, QStringLiteral("select ID from ") + table + QStringLiteral(" where ") + cond + QStringLiteral(" order by ID"), binds);
+    // The form with the values quoted in (the search builder's) finds the same rows.
+    const QList<qint64> quoted = ids(db,
+                                     QStringLiteral("select ID from ") + table + QStringLiteral(" where ")
+                                         + TitleIndex::containsQuoted(db.dialect(), table, column, text) + QStringLiteral(" order by ID"),
+                                     {});
     const QList<qint64> scanned = ids(db,
                                       QStringLiteral("select ID from ") + table + QStringLiteral(" where ") + column
                                           + db.dialect().likeBound() + QStringLiteral(" order by ID"),
                                       {db.dialect().likePattern(text)});
-    return {indexed, scanned};
+    return {indexed, quoted, scanned};
 }
 
 void insertTitles(Database &db)
@@ -146,9 +156,10 @@ void TestTitleIndex::findsWhatPlainScanFinds()
     for (const Search &s : Searches) {
         const QString table = u(s.table);
         const QString text = u(s.text);
-        const auto [indexed, scanned] = searchBothWays(db, table, text);
+        const auto [indexed, quoted, scanned] = searchBothWays(db, table, text);
         const QString where = t.backendName() + QLatin1Char(' ') + table + QStringLiteral(" \"") + text + QLatin1Char('"');
         QVERIFY2(indexed == scanned, qPrintable(where));
+        QVERIFY2(quoted == scanned, qPrintable(where));
         if (!edited.contains(text) && s.hits >= 0)
             QVERIFY2(!scanned.isEmpty() == (s.hits == 1), qPrintable(where));
     }

@@ -54,6 +54,7 @@ private slots:
     void rowsAddAndRemove();
     void orFilterPagesCorrectly();
     void valueList();
+    void titleThroughItsIndex();
 };
 
 void TestSearchBuilder::catalogueAllExcept()
@@ -295,6 +296,54 @@ void TestSearchBuilder::valueList()
     QCOMPARE(valueListValues(t.db(), Readers, QStringLiteral("姓名"), QStringLiteral("'; delete")),
              QStringList{QStringLiteral("'; delete from 读者资料; --")});
     QCOMPARE(readerCount(t), 11);
+}
+
+// "近似" on a catalogue title goes through the title index and finds what
+// a plain scan finds, also after the list's paging split; other columns
+// and tables keep the plain LIKE.
+void TestSearchBuilder::titleThroughItsIndex()
+{
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    Database &db = t.db();
+    const QStringList titles = {QStringLiteral("中国历史"), QStringLiteral("O'Brien 的中国"), QStringLiteral("100% 纯净"),
+                                QStringLiteral("\"引号\" -- 书"), QStringLiteral("中"), QStringLiteral("历史的天空"),
+                                QStringLiteral("Qt 编程")};
+    for (int i = 0; i < titles.size(); ++i)
+        db.exec(QStringLiteral("insert into 图书资料 (图书编号,图书名称,作者信息) values (?,?,?)"),
+                {QStringLiteral("B%1").arg(i), titles.at(i), titles.at(i)});
+    const auto numbers = [&](const QString &sql) {
+        QSqlQuery q = db.exec(QStringLiteral("select 图书编号 from (") + sql + QStringLiteral(") s order by 图书编号"));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    const QString indexMark = db.isServer() ? QStringLiteral("标题片段") : QStringLiteral("ft_图书资料");
+    for (const QString &text : {QStringLiteral("中"), QStringLiteral("中国"), QStringLiteral("历史的"), QStringLiteral("'"),
+                                QStringLiteral("%"), QStringLiteral("\"\""), QStringLiteral("--"), QStringLiteral("qt")}) {
+        const QStringList plain =
+            numbers(QStringLiteral("select * from 图书资料 where 图书名称") + db.dialect().like(text, Dialect::LikeMode::Contains));
+        for (const QString &column : {QStringLiteral("图书名称"), QStringLiteral("作者信息")}) {
+            SearchBuilder b(db.dialect(), QStringLiteral("图书资料"), QString(), CatalogueMode::AllExcept);
+            b.loadCatalogue(db);
+            addConditions(b, {QStringLiteral("|") + column + QStringLiteral("|近似|") + text});
+            const auto r = b.build();
+            QVERIFY2(r.ok, qPrintable(r.message));
+            // The server's trigram index serves three characters and more by ILIKE alone.
+            const bool narrowed = !(db.isServer() && text.size() >= 3);
+            if (column == QStringLiteral("作者信息"))
+                QVERIFY2(!r.sql.contains(indexMark), qPrintable(r.sql));
+            else if (narrowed)
+                QVERIFY2(r.sql.contains(indexMark), qPrintable(r.sql));
+            QCOMPARE(numbers(r.sql), plain);
+            QString condition, group;
+            QVERIFY(splitSql(r.sql, condition, group));
+            QCOMPARE(numbers(QStringLiteral("select * from 图书资料 where ") + condition), plain);
+        }
+    }
+    QCOMPARE(numbers(QStringLiteral("select * from 图书资料 where 图书名称") + db.dialect().like(QStringLiteral("中国"))),
+             (QStringList{QStringLiteral("B0"), QStringLiteral("B1")}));
 }
 
 QTEST_GUILESS_MAIN(TestSearchBuilder)
