@@ -549,6 +549,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(text("Book_Name"), s("Introduction to algorithms"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.lookupRunning(), 5000);
         QCOMPARE(text("Book_TypeNO"), s("TP301.6"));
+        if (const QString shots = qEnvironmentVariable("QANDOR_SCREENSHOTS"); !shots.isEmpty())
+            dlg.grab().save(shots + s("/z3950editor.png"));
         QCOMPARE(text("Book_Index"), s("TP301.6/1"));
         QCOMPARE(dlg.logic().record.value(s("ISBN")).toString(), s("9780262033848"));
         QCOMPARE(dlg.logic().record.value(s("定价")).value<Money>(), Money::fromFen(8500));
