@@ -1,5 +1,6 @@
 #include "catalogue/bookeditordialog.h"
 #include "catalogue/lookupchooserdialog.h"
+#include "catalogue/magazineeditordialog.h"
 #include "data/money.h"
 #include "import/boximport.h"
 #include "import/copyrecords.h"
@@ -584,6 +585,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!t.sink.entries.isEmpty(), 10000);
         QVERIFY2(t.sink.texts().first().contains(s("没有找到")), qPrintable(t.sink.texts().first()));
         QTRY_VERIFY(find->isEnabled());
+    }
+
+    void magazineEditorFillsByIssn()
+    {
+        QANDOR_TESTDB(t);
+        t.createDelivered();
+        Z3950Targets::saveAll(t.db(), {target("marc21")});
+        QTemporaryDir dir;
+        CatalogueContext ctx;
+        ctx.database = &t.db();
+        ctx.sink = &t.sink;
+        ctx.treeFile = dir.filePath(s("BFA.dat"));
+        ctx.copySource = [&t](QObject *parent) -> CopyCatalogueSource * { return new Z3950LookupSource(t.db(), t.sink, parent); };
+        MagazineEditorDialog dlg(ctx);
+        QVERIFY(dlg.startAdd());
+        dlg.show();
+        auto *source = dlg.findChild<QComboBox *>(s("LookupSource"));
+        QCOMPARE(source->count(), 2); // one target: no "all targets"
+        source->setCurrentIndex(1);
+        dlg.findChild<QLineEdit *>(s("isbninput"))->setText(s("00280836"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(s("FindButton")), Qt::LeftButton);
+        auto text = [&dlg](const char *name) { return dlg.findChild<QLineEdit *>(s(name))->text(); };
+        QTRY_COMPARE_WITH_TIMEOUT(text("Magazine_Name"), s("Nature."), 10000);
+        QCOMPARE(text("Magazine_ISBN"), s("0028-0836"));
+        QCOMPARE(text("Magazine_TypeNO"), s("N5"));
+        QCOMPARE(dlg.logic().record.value(s("ISSN")).toString(), s("00280836"));
+        QCOMPARE(t.db().scalar(s("select count(*) from Magazine where ISSN='00280836'")).toInt(), 1);
+        QVERIFY(t.sink.entries.isEmpty());
     }
 };
 
