@@ -48,7 +48,8 @@ public:
             probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
             if (probe.waitForConnected(200))
                 return true;
-            QThread::msleep(100);
+            if (m_server.waitForFinished(100))
+                return fail(QStringLiteral("zebra ended: ") + QString::fromUtf8(m_server.readAll()));
         }
         return fail(QStringLiteral("zebra did not listen in time: ") + QString::fromUtf8(m_server.readAll()));
     }
