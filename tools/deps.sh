@@ -14,6 +14,9 @@ PKGS=(
   xvfb xauth fonts-noto-cjk fonts-dejavu-core poppler-utils zbar-tools
   qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium wrk
   lintian desktop-file-utils appstream dpkg-dev fakeroot file
+  # Copy cataloguing: YAZ (ZOOM) for the client; yaz-client/yaz-marcdump and a
+  # Zebra server with its DOM filter for the tests and the benchmark.
+  libyaz-dev yaz idzebra-2.0-utils libidzebra-2.0-mod-dom
 )
 
 missing=()

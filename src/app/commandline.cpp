@@ -4,10 +4,12 @@
 #include "app/hub.h"
 #include "app/maintenancecommands.h"
 #include "data/databasebackup.h"
+#include "data/gbk.h"
 #include "data/passwordhash.h"
 #include "data/schema.h"
 #include "app/operatorrights.h"
 #include "app/webcommand.h"
+#include "import/boximport.h"
 #include "import/marcbatch.h"
 #include "import/sheetimport.h"
 #include "stocktake/collectorfile.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLocale>
 
 namespace qandor {
@@ -51,7 +54,7 @@ const QList<Command> &commands()
     static const QList<Command> list{
         {"backup", "backup [文件名|文件夹]  备份数据库（不打开窗口，可用于定时任务）", &backupCommand},
         {"web", "web [--listen 地址:端口] [--home 文件夹]  启动读者网上馆藏目录（访问日志写到标准输出）", &webCommand},
-        {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers 文件名 [选项]  导入Marc或Excel数据（不打开窗口）", &importCommand},
+        {"import", "import marc-books|marc-magazines|excel-books|excel-magazines|excel-readers|z3950 文件名 [选项]  导入Marc或Excel数据，或按ISBN从Z39.50/SRU检索目标编目（不打开窗口）", &importCommand},
         {"init", "init             建立数据文件夹、配置文件 set.ini 和数据库后退出（不打开窗口）", &initCommand},
         {"stocktake", "stocktake load 盘点名称 文件名 [--operator 用户名 --password 密码]  载入数据采集器的盘点文件", &stocktakeCommand},
     };
@@ -121,7 +124,13 @@ const char *const ImportUsage =
     "  --operator 用户名 --password 密码   以该操作员身份导入（检查其相应的导入权限，如“图书Marc数据导入”“读者Excel数据导入”）；"
     "不给时以系统内置用户身份导入\n"
     "结束时输出一行汇总（读取、导入、跳过、失败）；未导入的记录（行）及原因写入“文件名.errors.txt”。\n"
-    "文件无法读取、数据库无法打开或写入、或没有导入任何记录时返回非零值。\n";
+    "文件无法读取、数据库无法打开或写入、或没有导入任何记录时返回非零值。\n"
+    "\n"
+    "qandor import z3950 [--target 名称] 文件名|- [--duplicates=skip|copy] [--operator 用户名 --password 密码]\n"
+    "按文件（“-”为标准输入）中的ISBN（每行一个，或以空格、逗号分隔）从“Z39.50/SRU检索目标设置”中启用的检索目标"
+    "（给出 --target 时只用该目标，可给多次）按顺序检索，找到的记录按“导入图书Marc数据”的规则作为新图书导入"
+    "（编号、索书号、重复记录）；找到多条记录时导入第一条。每个ISBN输出一行结果；"
+    "未找到的ISBN写入“文件名.notfound.txt”（标准输入时写到当前文件夹的 z3950-notfound.txt），以便以后再检索。\n";
 
 // The spreadsheet half of "qandor import": every data row, slices of 1,000
 // in a transaction each; the rows not imported with their reasons beside
@@ -328,6 +337,142 @@ int backupCommand(const QString &appPath, const QStringList &args, QTextStream &
     return 0;
 }
 
+// "qandor import z3950": a box of new books by ISBN, through the same rule
+// class as the screen (BoxImport).
+int importZ3950(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString file, operatorName, password;
+    QStringList targetNames;
+    bool hasPassword = false;
+    DuplicateChoice duplicates = DuplicateChoice::Skip;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString a = args.at(i), value;
+        const bool option = a.startsWith(QLatin1String("--"));
+        if (option) {
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                value = a.mid(eq + 1);
+                a = a.left(eq);
+            } else if (i + 1 < args.size()) {
+                value = args.at(++i);
+            } else {
+                err << QStringLiteral("选项缺少取值：") << a << '\n';
+                return 2;
+            }
+        }
+        if (!option) {
+            if (!file.isEmpty()) {
+                err << QStringLiteral("只能给一个文件名。\n") << QString::fromUtf8(ImportUsage);
+                return 2;
+            }
+            file = a;
+        } else if (a == QLatin1String("--target")) {
+            targetNames << value;
+        } else if (a == QLatin1String("--duplicates")) {
+            if (value != QLatin1String("skip") && value != QLatin1String("copy")) {
+                err << QStringLiteral("--duplicates 只能是 skip 或 copy\n");
+                return 2;
+            }
+            duplicates = value == QLatin1String("copy") ? DuplicateChoice::Copy : DuplicateChoice::Skip;
+        } else if (a == QLatin1String("--operator")) {
+            operatorName = value;
+        } else if (a == QLatin1String("--password")) {
+            password = value;
+            hasPassword = true;
+        } else {
+            err << QStringLiteral("未知的选项：") << a << '\n' << QString::fromUtf8(ImportUsage);
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        err << QStringLiteral("缺少文件名（标准输入用“-”）。\n") << QString::fromUtf8(ImportUsage);
+        return 2;
+    }
+    if (!operatorName.isEmpty() && !hasPassword) {
+        err << QStringLiteral("给出 --operator 时须同时给出 --password。\n");
+        return 2;
+    }
+    QFile in(file == QLatin1String("-") ? QString() : file);
+    const bool opened = file == QLatin1String("-") ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly);
+    if (!opened) {
+        err << QStringLiteral("无法读取文件：") << QDir::toNativeSeparators(file) << '\n';
+        return 1;
+    }
+    const QByteArray bytes = in.readAll();
+    const QStringList isbns = BoxImport::isbnsOf(isValidUtf8(bytes) ? QString::fromUtf8(bytes) : fromGbk(bytes));
+    if (isbns.isEmpty()) {
+        err << QStringLiteral("文件中没有ISBN，未导入。\n");
+        return 1;
+    }
+
+    std::unique_ptr<Database> db = openConfiguredDatabase(appPath, err);
+    if (!db)
+        return 1;
+    QList<Z3950Target> targets;
+    try {
+        if (Schema::isEmpty(*db)) {
+            err << QStringLiteral("数据库中没有本系统的数据，未导入。\n");
+            return 1;
+        }
+        if (!operatorName.isEmpty()
+            && !operatorMayRun(*db, operatorName, password, QStringLiteral("Marc数据导入"), QStringLiteral("未导入"), err))
+            return 1;
+        const QList<Z3950Target> enabled = Z3950Targets::enabled(*db);
+        for (const QString &name : std::as_const(targetNames)) {
+            const auto it = std::find_if(enabled.begin(), enabled.end(), [&](const Z3950Target &t) { return t.name == name; });
+            if (it == enabled.end()) {
+                err << QStringLiteral("没有名为“") << name << QStringLiteral("”的已启用检索目标，未导入。\n");
+                return 1;
+            }
+            targets << *it;
+        }
+        if (targetNames.isEmpty())
+            targets = enabled;
+    } catch (const DbError &e) {
+        err << e.userMessage() << '\n';
+        return 1;
+    }
+    if (targets.isEmpty()) {
+        err << QStringLiteral("没有启用的Z39.50/SRU检索目标，未导入。\n");
+        return 1;
+    }
+
+    QList<BoxLine> lines;
+    for (const QString &isbn : isbns)
+        lines.append(BoxLine{isbn});
+    BoxImport::fetchAll(targets, lines, nullptr, {});
+    StreamSink sink(err);
+    const BoxImport::Summary s = BoxImport::importLines(*db, sink, lines, duplicates);
+    int notFound = 0, several = 0;
+    for (const BoxLine &l : std::as_const(lines)) {
+        QString state = BoxLine::stateText(l.state);
+        if (l.rows.size() > 1) {
+            state += QStringLiteral("（找到%1条，导入第1条）").arg(l.rows.size());
+            ++several;
+        }
+        notFound += l.state == BoxLine::State::NotFound || l.state == BoxLine::State::Failed;
+        out << l.isbn << '\t' << state << '\t' << l.target << '\t' << l.title() << '\t'
+            << (l.state == BoxLine::State::Imported ? l.number : l.message) << '\n';
+    }
+    out << QStringLiteral("ISBN %1个：导入%2册，跳过%3册，失败%4册，多条记录%5个，未找到%6个\n")
+               .arg(lines.size())
+               .arg(s.imported)
+               .arg(s.skipped)
+               .arg(s.failed)
+               .arg(several)
+               .arg(notFound);
+    if (notFound > 0) {
+        const QString keep = file == QLatin1String("-") ? QStringLiteral("z3950-notfound.txt") : file + QStringLiteral(".notfound.txt");
+        QSaveFile f(keep);
+        const QByteArray text = BoxImport::notFoundText(lines).toUtf8();
+        if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+            out << QStringLiteral("未找到的ISBN：") << QDir::toNativeSeparators(QFileInfo(keep).absoluteFilePath()) << '\n';
+        else
+            err << QStringLiteral("无法写入未找到的ISBN清单：") << QDir::toNativeSeparators(keep) << '\n';
+    }
+    return s.databaseOk && s.imported > 0 ? 0 : 1;
+}
+
 int importCommand(const QString &appPath, const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.isEmpty() || isHelp(args.first())) {
@@ -335,6 +480,8 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
         return args.isEmpty() ? 2 : 0;
     }
     const QString kind = args.first();
+    if (kind == QLatin1String("z3950"))
+        return importZ3950(appPath, args.mid(1), out, err);
     const MarcProfile *profile = nullptr;
     const SheetTarget *sheet = nullptr;
     QString right;

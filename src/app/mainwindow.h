@@ -112,6 +112,9 @@ private:
     void openSysParameterSet();
     void openChangePas();
     void openPlacards();
+    // Copy cataloguing (mainwindowimport.cpp).
+    void openZ3950Targets();
+    void openZ3950Box();
     // Catalogue commands (mainwindowcatalogue.cpp).
     void openAddBook();
     void openAddMagazine();

@@ -8,6 +8,7 @@
 #include "catalogue/classtreescreen.h"
 #include "catalogue/cataloguemanagerscreen.h"
 #include "catalogue/labelsheetscreen.h"
+#include "import/z3950lookupsource.h"
 #include "stocktake/stocktakescreen.h"
 
 namespace qandor {
@@ -24,6 +25,10 @@ CatalogueContext catalogueContext(Hub &hub, const OperatorRights &rights)
     ctx.publisherRight = rights.has(QStringLiteral("出版社信息设置"));
     ctx.lookup = readLookupEndpoints(hub.ini);
     ctx.labelOffset = LabelPrintSettings::load(hub.ini).offset;
+    ctx.copySource = [&hub](QObject *parent) -> CopyCatalogueSource * {
+        Database *db = hub.db();
+        return db ? new Z3950LookupSource(*db, hub.messages(), parent) : nullptr;
+    };
     ctx.settingsSaved = [&hub] {
         try {
             if (Database *db = hub.db())

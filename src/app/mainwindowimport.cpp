@@ -1,7 +1,9 @@
 #include "app/hub.h"
 #include "app/mainwindow.h"
 #include "import/marcimportscreen.h"
+#include "import/boximportscreen.h"
 #include "import/sheetimportscreen.h"
+#include "import/z3950targetsdialog.h"
 
 namespace qandor {
 
@@ -33,5 +35,21 @@ void MainWindow::openExcelReaders() { openSheet(m_hub, SheetTarget::Readers, thi
 void MainWindow::openMarcBooks() { openMarc(m_hub, bookMarcProfile(), this); }
 
 void MainWindow::openMarcMagazines() { openMarc(m_hub, magazineMarcProfile(), this); }
+
+void MainWindow::openZ3950Targets()
+{
+    if (Database *db = m_hub.db()) {
+        Z3950TargetsDialog screen(*db, m_hub.messages(), this);
+        screen.exec();
+    }
+}
+
+void MainWindow::openZ3950Box()
+{
+    if (Database *db = m_hub.db()) {
+        BoxImportScreen screen(*db, m_hub.messages(), this);
+        screen.exec();
+    }
+}
 
 } // namespace qandor

@@ -8,7 +8,11 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 namespace qandor {
+
+class CopyCatalogueSource;
 
 // What the catalogue screens take from their opener (the main window or a
 // manager): the database and the message sink, the tree cache file, the numbering
@@ -29,6 +33,9 @@ struct CatalogueContext {
     std::function<void()> settingsSaved;
     // Where the online lookup of the editors goes (set.ini [ONLINE]).
     LookupEndpoints lookup;
+    // The Z39.50/SRU targets beside the web catalogue (the program layer
+    // makes one per editor; none: the editors offer the web catalogue only).
+    std::function<CopyCatalogueSource *(QObject *parent)> copySource;
     // This desk's printer offset for the label reports.
     PrintOffset labelOffset;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/cataloguecontext.h"
+#include "catalogue/copycataloguesource.h"
 #include "catalogue/editorwidgets.h"
 #include "catalogue/itemeditorlogic.h"
 #include "catalogue/onlinelookup.h"
@@ -84,6 +85,7 @@ public slots:
     void cancelLookups();
     bool lookupRunning() const;
     CatalogueLookup *catalogueLookup() const { return m_lookup; }
+    CopyCatalogueSource *copySource() const { return m_copySource; }
     CoverLookup *coverLookup() const { return m_cover; }
 
 protected:
@@ -156,8 +158,16 @@ private:
     void applyLookupRecord(const CatalogueRecord &found, bool chosen);
     void openLookupChooser();
     void focusSearchBox(bool select);
+    // The Z39.50/SRU side: the source chooser beside the search row.
+    void bindCopySource(QWidget *group);
+    void startCopyLookup(bool byTitle, const QString &key);
+    void copyAnswered(const QList<CatalogueRecord> &records);
+    void copyFinished(const QStringList &problems);
 
     CatalogueLookup *m_lookup = nullptr;
+    CopyCatalogueSource *m_copySource = nullptr;
+    QComboBox *m_sourceBox = nullptr;
+    bool m_copyAnswered = false;
     CoverLookup *m_cover = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QRadioButton *m_byTitle = nullptr;

@@ -5,6 +5,8 @@
 #include "catalogue/lookupchooserdialog.h"
 #include "catalogue/lookupfill.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +15,12 @@
 #include <QTimer>
 
 namespace qandor {
+
+namespace {
+// The source chooser's data: a target's index, or these.
+constexpr int WebCatalogue = -2;
+constexpr int AllTargets = -1;
+} // namespace
 
 void ItemEditorDialog::bindLookup(QWidget *group)
 {
@@ -56,6 +64,8 @@ void ItemEditorDialog::bindLookup(QWidget *group)
 
     // The moving hint: the label widens by 4 pixels every 100 ms up to 182,
     // then starts again at 156.
+    bindCopySource(group);
+
     m_hint = new QTimer(this);
     m_hint->setInterval(100);
     connect(m_hint, &QTimer::timeout, this, [this] {
@@ -66,7 +76,8 @@ void ItemEditorDialog::bindLookup(QWidget *group)
 
 bool ItemEditorDialog::lookupRunning() const
 {
-    return (m_lookup && m_lookup->running()) || (m_cover && m_cover->running());
+    return (m_lookup && m_lookup->running()) || (m_cover && m_cover->running())
+        || (m_copySource && m_copySource->running());
 }
 
 void ItemEditorDialog::focusSearchBox(bool select)
@@ -107,6 +118,8 @@ void ItemEditorDialog::cancelLookups()
         m_lookup->cancel();
     if (m_cover)
         m_cover->cancel();
+    if (m_copySource)
+        m_copySource->cancel();
     if (was && !m_closing) {
         lookupEnded();
         focusSearchBox(true);
@@ -129,6 +142,10 @@ void ItemEditorDialog::startLookup()
                                              : QStringLiteral("请输入图书的标准ISBN号！"),
                         MessageKind::Warning);
         focusSearchBox(false);
+        return;
+    }
+    if (m_sourceBox && m_sourceBox->currentData().toInt() != WebCatalogue) {
+        startCopyLookup(byTitle, key);
         return;
     }
     const auto mode = !m_design.bookLookup ? CatalogueLookup::Mode::Issn
@@ -191,6 +208,84 @@ void ItemEditorDialog::openLookupChooser()
     applyLookupRecord(chooser.chosen(), true);
     if (m_cover)
         startCoverLookup();
+}
+
+void ItemEditorDialog::bindCopySource(QWidget *group)
+{
+    if (!m_ctx.copySource)
+        return;
+    m_copySource = m_ctx.copySource(this);
+    if (!m_copySource)
+        return;
+    const QStringList names = m_copySource->targetNames();
+    auto *box = new QComboBox(group);
+    box->setObjectName(QStringLiteral("LookupSource"));
+    box->setToolTip(QStringLiteral("检索来源：网上书目，或系统设置中登记的Z39.50/SRU检索目标"));
+    box->addItem(QStringLiteral("网上书目"), WebCatalogue);
+    for (int i = 0; i < names.size(); ++i)
+        box->addItem(names.at(i), i);
+    if (names.size() > 1)
+        box->addItem(QStringLiteral("全部检索目标（同时检索）"), AllTargets);
+    // Beside the search box, before the search button.
+    if (auto *lay = qobject_cast<QHBoxLayout *>(group->layout()))
+        lay->insertWidget(lay->indexOf(m_findButton), box);
+    m_sourceBox = box;
+    connect(m_copySource, &CopyCatalogueSource::answered, this,
+            [this](const QList<CatalogueRecord> &records, const QString &) { copyAnswered(records); });
+    connect(m_copySource, &CopyCatalogueSource::finished, this, &ItemEditorDialog::copyFinished);
+}
+
+void ItemEditorDialog::startCopyLookup(bool byTitle, const QString &key)
+{
+    const int index = m_sourceBox->currentData().toInt();
+    const auto what = !m_design.bookLookup ? CopyCatalogueSource::Key::Issn
+        : byTitle                           ? CopyCatalogueSource::Key::Title
+                                            : CopyCatalogueSource::Key::Isbn;
+    m_copyAnswered = false;
+    lookupStarted(index == AllTargets ? QStringLiteral("正在检索全部检索目标，请稍后……")
+                                      : QStringLiteral("正在检索“%1”，请稍后……").arg(m_sourceBox->currentText()),
+                  0);
+    m_copySource->start(m_design.bookLookup ? LookupCache::Kind::Book : LookupCache::Kind::Magazine, index, what, key);
+}
+
+void ItemEditorDialog::copyAnswered(const QList<CatalogueRecord> &records)
+{
+    // The first target with records is the answer; the others are let go.
+    if (m_copyAnswered || records.isEmpty())
+        return;
+    m_copyAnswered = true;
+    m_copySource->cancel();
+    lookupEnded();
+    if (m_closing)
+        return;
+    const auto kind = m_design.bookLookup ? LookupCache::Kind::Book : LookupCache::Kind::Magazine;
+    // Kept for a later lookup of the same key without the network.
+    LookupCache cache(m_db, m_messages);
+    for (const CatalogueRecord &r : records)
+        cache.store(kind, r);
+    if (records.size() == 1) {
+        applyLookupRecord(records.first(), false);
+    } else {
+        LookupChooserDialog chooser(kind, records, this);
+        if (chooser.exec() != QDialog::Accepted || m_closing)
+            return;
+        applyLookupRecord(chooser.chosen(), true);
+    }
+    if (m_cover)
+        startCoverLookup();
+    else
+        focusSearchBox(true);
+}
+
+void ItemEditorDialog::copyFinished(const QStringList &problems)
+{
+    if (m_copyAnswered)
+        return;
+    lookupEnded();
+    if (m_closing)
+        return;
+    m_messages.show(problems.isEmpty() ? QStringLiteral("没有找到相关记录！") : problems.join(QLatin1Char('\n')), MessageKind::Warning);
+    focusSearchBox(true);
 }
 
 void ItemEditorDialog::startCoverLookup()

@@ -25,6 +25,9 @@ void book(EditorRecord &record, const CatalogueRecord &found)
     QString isbn = found.value(QStringLiteral("标准ISBN")).trimmed();
     const qsizetype digits = QString(isbn).remove(QLatin1Char('-')).size();
     record.insert(QStringLiteral("ISBN"), digits == 10 || digits == 13 ? isbnTo13(isbn) : isbn);
+    // A MARC 21 record's class numbers other than the Chinese one.
+    if (const QString notes = found.value(QStringLiteral("备注信息")); !notes.isEmpty())
+        record.insert(QStringLiteral("备注信息"), notes);
 }
 
 void magazine(EditorRecord &record, const CatalogueRecord &found)

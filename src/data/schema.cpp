@@ -53,6 +53,12 @@ const char *const StocktakeColumns =
     "分类号*nvarchar(255) NULL|存放位置*nvarchar(255) NULL|批次*nvarchar(255) NULL|入库起*datetime NULL|"
     "入库止*datetime NULL|开始操作员*nvarchar(50) NULL|开始时间*datetime NULL|结束操作员*nvarchar(50) NULL|"
     "结束时间*datetime NULL|遗失数量*int default 0";
+// The Z39.50/SRU targets the catalogue copies records from.
+const char *const Z3950TargetColumns =
+    "id*int identity(1,1)|名称*nvarchar(50) NULL|主机*nvarchar(200) NULL|端口*int default 210|"
+    "数据库*nvarchar(100) NULL|协议*nvarchar(20) NULL|记录格式*nvarchar(20) NULL|字符集*nvarchar(20) NULL|"
+    "用户名*nvarchar(50) NULL|密码*nvarchar(50) NULL|超时*int default 15|顺序*int default 0|启用*bit default True";
+
 const char *const StocktakeScanColumns =
     "ID*int identity(1,1)|盘点ID*int default 0|种类*nvarchar(10) NULL|编号*nvarchar(50) NULL|结果*nvarchar(20) NULL|"
     "扫描时状态*nvarchar(10) NULL|存放位置*nvarchar(100) NULL|分类号*nvarchar(50) NULL|扫描时间*datetime NULL|"
@@ -150,6 +156,7 @@ QList<TableDef> buildTables()
         {"图书盘点", StocktakeColumns},
         {"盘点扫描", StocktakeScanColumns},
         {"盘点日志", StocktakeLogColumns},
+        {"Z3950Target", Z3950TargetColumns},
     };
 }
 
@@ -402,6 +409,7 @@ static void addStocktake(Database &db)
 int createMissingIndexes(Database &db, QStringList *repeats)
 {
     addStocktake(db);
+    createTableIfMissing(db, QStringLiteral("Z3950Target"), QString::fromUtf8(Z3950TargetColumns));
     int made = 0;
     const QSet<QString> existing = db.indexNames();
     QSet<QString> tables;

@@ -94,12 +94,46 @@ QString MarcFile::clean(QString text) const
     return text.trimmed();
 }
 
+namespace {
+
+// Whether the field holds subfield when[0] with the text after it (any case).
+bool fieldHolds(QByteArrayView data, const char *when)
+{
+    const QByteArrayView want(when + 1);
+    for (qsizetype at = data.indexOf(Marc::SubfieldDelimiter); at >= 0;) {
+        const QByteArrayView rest = data.sliced(at + 1);
+        const qsizetype next = rest.indexOf(Marc::SubfieldDelimiter);
+        const QByteArrayView sub = next < 0 ? rest : rest.first(next);
+        if (!sub.isEmpty() && sub.front() == when[0] && sub.sliced(1).trimmed().compare(want, Qt::CaseInsensitive) == 0)
+            return true;
+        at = next < 0 ? -1 : at + 1 + next;
+    }
+    return false;
+}
+
+// MARC 21 ends a value with the punctuation that leads into the next one.
+QString withoutIsbdEnd(QString text)
+{
+    static const QString marks = QStringLiteral(" /:;,=");
+    while (!text.isEmpty() && marks.contains(text.back()))
+        text.chop(1);
+    // "2009." is a year; "Mass." and "p." keep their abbreviation mark.
+    if (text.size() > 1 && text.back() == QLatin1Char('.') && text.at(text.size() - 2).isDigit())
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 bool MarcFile::extract(const QList<MarcField> &fields, QStringList &values, QString *reason)
 {
     values = QStringList(m_profile.columns.size());
     for (const MarcField &f : fields) {
         for (const MarcRule &rule : m_profile.rules) {
-            if (std::memcmp(f.tag.data(), rule.tag, 3) != 0 || !values.at(rule.column).isEmpty())
+            const bool note = rule.kind == MarcValueKind::Note;
+            if (std::memcmp(f.tag.data(), rule.tag, 3) != 0 || (!note && !values.at(rule.column).isEmpty()))
+                continue;
+            if (rule.when && !fieldHolds(f.data, rule.when))
                 continue;
             // Subfields: the text between delimiters; the first byte is the code.
             QByteArrayView rest = f.data;
@@ -136,10 +170,21 @@ bool MarcFile::extract(const QList<MarcField> &fields, QStringList &values, QStr
                 if (rule.kind != MarcValueKind::Subject)
                     break;
             }
-            if (rule.kind == MarcValueKind::Price)
-                value = marcPriceText(value);
+            switch (rule.kind) {
+            case MarcValueKind::Price: value = marcPriceText(value); break;
+            case MarcValueKind::Isbd: value = withoutIsbdEnd(value); break;
+            case MarcValueKind::Number: value = value.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0); break;
+            default: break;
+            }
             if (found && !value.isEmpty() && value.startsWith(QStringLiteral("--")))
                 value.clear();
+            if (note) {
+                if (!value.isEmpty()) {
+                    QString &into = values[rule.column];
+                    into += (into.isEmpty() ? QString() : QStringLiteral("；")) + QString::fromUtf8(rule.label ? rule.label : "") + value;
+                }
+                continue;
+            }
             values[rule.column] = value;
         }
     }

@@ -40,10 +40,16 @@ QHash<QString, int> textWidths(const QString &table)
     return out;
 }
 
+// The columns only some profiles read (the MARC 21 one's series and notes).
+QVariant textOrNull(const QStringList &values, qsizetype i)
+{
+    return values.value(i).isEmpty() ? QVariant() : QVariant(values.at(i));
+}
+
 QStringList bookInsertColumns()
 {
     static const QStringList c = QStringLiteral("图书编号,状态,图书名称,标准ISBN,ISBN,分类号,分类名,种次号,索书号,作者信息,定价,出版社,"
-                                                "出版地,出版年,页码,开本,语种,配送物品,内容简介,批次,入库时间")
+                                                "出版地,出版年,页码,开本,语种,配送物品,内容简介,批次,入库时间,所属丛书,备注信息")
                                      .split(QLatin1Char(','));
     return c;
 }
@@ -264,7 +270,7 @@ std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool
                                  QStringLiteral("馆藏中已有相同") + m_profile.columns.at(m_profile.standardNumberColumn)
                                      + QStringLiteral("和名称的记录，已跳过")};
     if (v.value(m_profile.titleColumn).isEmpty())
-        return MarcImportOutcome{MarcImportOutcome::Failed, {}, QStringLiteral("缺少题名（200字段$a子字段）")};
+        return MarcImportOutcome{MarcImportOutcome::Failed, {}, QStringLiteral("缺少题名（%1字段$a子字段）").arg(QLatin1String(m_profile.titleTag))};
     if (const QString tooLong = checkWidths(v); !tooLong.isEmpty())
         return MarcImportOutcome{MarcImportOutcome::Failed, {}, tooLong};
 
@@ -283,7 +289,7 @@ std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool
         const QString isbn13 = numberKey(isbn);
         binds = {QString(), Status::Copy::OnShelf, title, isbn, isbn13, cls, v.value(3), serial, call, v.value(4), QVariant::fromValue(price),
                  v.value(6), v.value(7), v.value(8), v.value(9), v.value(10), v.value(11), v.value(12), v.value(13),
-                 m_today.toString(QStringLiteral("yyyyMM")), m_today};
+                 m_today.toString(QStringLiteral("yyyyMM")), m_today, textOrNull(v, 14), textOrNull(v, 15)};
     } else {
         // 期刊名称, 标准ISSN, 刊期类别, 分类号, 分类名, 主编信息, 定价, 出版社, 出版地, 出版时间, 开本, 语种, 附件
         const QDate published = publicationDate(v.value(9));

@@ -66,6 +66,66 @@ const MarcProfile &magazineMarcProfile()
     return p;
 }
 
+const MarcProfile &marc21BookMarcProfile()
+{
+    using K = MarcValueKind;
+    static const MarcProfile p{
+        MarcProfile::Kind::Books,
+        names({"图书名称", "标准ISBN", "分类号", "分类名", "作者信息", "定价", "出版社", "出版地", "出版年", "页码", "开本",
+               "语种", "配送物品", "内容简介", "所属丛书", "备注信息"}),
+        {
+            {"020", 'a', 1, K::Number},
+            {"020", 'c', 5, K::Price},
+            {"041", 'a', 11},
+            {"050", 'a', 15, K::Note, nullptr, "国会图书馆分类号 "},
+            {"082", 'a', 15, K::Note, nullptr, "杜威分类号 "},
+            {"084", 'a', 2, K::Text, "2clc"},
+            {"100", 'a', 4, K::Isbd},
+            {"245", 'a', 0, K::Isbd},
+            {"260", 'a', 7, K::Isbd},
+            {"260", 'b', 6, K::Isbd},
+            {"260", 'c', 8, K::Isbd},
+            {"264", 'a', 7, K::Isbd},
+            {"264", 'b', 6, K::Isbd},
+            {"264", 'c', 8, K::Isbd},
+            {"300", 'a', 9, K::Isbd},
+            {"300", 'c', 10, K::Isbd},
+            {"300", 'e', 12, K::Isbd},
+            {"490", 'a', 14, K::Isbd},
+            {"520", 'a', 13},
+            {"650", 'a', 3, K::Subject},
+            {"700", 'a', 4, K::Isbd},
+        },
+        0, 1, 5, 2, "245"};
+    return p;
+}
+
+const MarcProfile &marc21MagazineMarcProfile()
+{
+    using K = MarcValueKind;
+    static const MarcProfile p{
+        MarcProfile::Kind::Magazines,
+        magazineMarcProfile().columns,
+        {
+            {"022", 'a', 1, K::Number},
+            {"041", 'a', 11},
+            {"084", 'a', 3, K::Text, "2clc"},
+            {"245", 'a', 0, K::Isbd},
+            {"245", 'c', 5, K::Isbd},
+            {"260", 'a', 8, K::Isbd},
+            {"260", 'b', 7, K::Isbd},
+            {"260", 'c', 9, K::Isbd},
+            {"264", 'a', 8, K::Isbd},
+            {"264", 'b', 7, K::Isbd},
+            {"264", 'c', 9, K::Isbd},
+            {"300", 'c', 10, K::Isbd},
+            {"310", 'a', 2, K::Isbd},
+            {"650", 'a', 4, K::Subject},
+        },
+        0, 1, 6, 3, "245"};
+    return p;
+}
+
 QString marcPriceText(const QString &text, bool *isNumber)
 {
     const std::optional<Money> price = readPrice(text);
