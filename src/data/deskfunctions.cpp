@@ -231,6 +231,17 @@ QString name(const char *action, bool magazine)
     return s("qandor_") + QString::fromLatin1(action) + QLatin1Char('_') + (magazine ? Magazine.suffix : Book.suffix);
 }
 
+bool isDeskFunction(const QString &fn)
+{
+    if (fn == versionFunction() || fn == s("qandor_topup"))
+        return true;
+    for (const char *action : {"lend", "return", "renew"})
+        for (const bool magazine : {false, true})
+            if (fn == name(action, magazine))
+                return true;
+    return false;
+}
+
 int installedVersion(Database &db)
 {
     if (!db.isServer())

@@ -33,6 +33,8 @@ void drop(Database &db);
 
 // The function name for an action and kind: "qandor_lend_book".
 QString name(const char *action, bool magazine);
+// True for the name of one of these functions (a backup's list names them).
+bool isDeskFunction(const QString &name);
 
 } // namespace DeskFunctions
 } // namespace qandor
