@@ -183,12 +183,16 @@ Result play(Case c, ItemKind kind, DeskPath path)
 class TestDeskPaths : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { setDeskPath(DeskPath::Functions); }
+    void initTestCase() { m_path = deskPath(); }
+    void cleanup() { setDeskPath(m_path); }
     void bothPathsStoreTheSame_data();
     void bothPathsStoreTheSame();
     void fewRoundTripsWhateverTheCopies_data();
     void fewRoundTripsWhateverTheCopies();
     void olderFunctionsAreReplacedAtStartUp();
+
+private:
+    DeskPath m_path = DeskPath::Functions; // as the environment chose
 };
 
 void TestDeskPaths::bothPathsStoreTheSame_data()
