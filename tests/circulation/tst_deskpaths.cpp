@@ -10,7 +10,10 @@
 #include "deskfixture.h"
 
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace qandor;
 using namespace qandor::test;
@@ -190,6 +193,8 @@ private slots:
     void fewRoundTripsWhateverTheCopies_data();
     void fewRoundTripsWhateverTheCopies();
     void olderFunctionsAreReplacedAtStartUp();
+    void lendKilledWhileWaitingWritesNothing_data();
+    void lendKilledWhileWaitingWritesNothing();
 
 private:
     DeskPath m_path = DeskPath::Functions; // as the environment chose
@@ -330,6 +335,68 @@ void TestDeskPaths::olderFunctionsAreReplacedAtStartUp()
     QCOMPARE(DeskFunctions::installedVersion(db), 0);
     Schema::createMissingIndexes(db);
     QCOMPARE(DeskFunctions::installedVersion(db), DeskFunctions::Version);
+}
+
+void TestDeskPaths::lendKilledWhileWaitingWritesNothing_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("statements") << int(DeskPath::Statements);
+    QTest::newRow("functions") << int(DeskPath::Functions);
+}
+
+// The desk's session ends (server restart, cut line) while its lend waits
+// for a reader row another desk holds: nothing of the lend is left.
+void TestDeskPaths::lendKilledWhileWaitingWritesNothing()
+{
+    QFETCH(int, path);
+    QANDOR_TESTDB(t);
+    if (!t.server())
+        QSKIP("a file is never cut off by a server");
+    setDeskPath(DeskPath(path));
+    DeskFixture f(t);
+    f.addType({QStringLiteral("普通"), 5, 30, yuan("0.20"), yuan("0.50")});
+    f.addReader({QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("普通")});
+    f.addBook(QStringLiteral("B1"), QStringLiteral("书一"));
+    f.addBook(QStringLiteral("B2"), QStringLiteral("书二"));
+    LendingDesk desk(t.db(), t.sink, Op);
+    desk.setToday(Today);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B2"), ItemSearch::Number).ok);
+    QVERIFY(desk.addBookBySearch(QStringLiteral("B1"), ItemSearch::Number).ok);
+    const qint64 pid = t.db().scalar(QStringLiteral("select pg_backend_pid()")).toLongLong();
+
+    std::unique_ptr<Database> other = t.openSecondConnection();
+    QVERIFY(other);
+    other->begin();
+    other->exec(QStringLiteral("update 读者资料 set 借阅次数=借阅次数 where 编号=?"), {QStringLiteral("R1")});
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        // Once the desk waits on the held row, its session is ended (from a
+        // connection of this thread's own).
+        std::unique_ptr<Database> admin = t.openSecondConnection();
+        for (int i = 0; admin && i < 400 && !killed; ++i) {
+            if (admin->scalar(QStringLiteral("select count(*) from pg_stat_activity where pid=? and wait_event_type='Lock'"), {pid}).toInt() > 0) {
+                admin->exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+                killed = true;
+            }
+            QThread::msleep(10);
+        }
+    });
+    t.sink.clear();
+    const LendOutcome o = desk.lendBooks();
+    killer.join();
+    other->rollback();
+    QVERIFY(killed);
+    QVERIFY(!o.ok);
+    QCOMPARE(t.sink.lastKind(), RecordingSink::Error);
+    QCOMPARE(desk.pending().size(), 2);
+    QCOMPARE(other->scalar(QStringLiteral("select count(*) from 图书借阅信息")).toInt(), 0);
+    QCOMPARE(other->scalar(QStringLiteral("select count(*) from 图书资料 where 状态='借出'")).toInt(), 0);
+    QCOMPARE(other->scalar(QStringLiteral("select 借阅次数 from 读者资料 where 编号='R1'")).toInt(), 0);
+    // Connected again, the same list lends.
+    QVERIFY(t.db().reconnect());
+    QVERIFY(desk.lendBooks().ok);
+    QCOMPARE(other->scalar(QStringLiteral("select count(*) from 图书借阅信息 where 状态='未还'")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDeskPaths)
