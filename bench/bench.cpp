@@ -4,6 +4,7 @@
 // transaction that is rolled back, so the library stays as generated.
 //   qandor-bench --file build/bench-data/small.db --label "SQLite 小"
 //   qandor-bench --server --dbname bench_small --label "PostgreSQL 小"
+#include "delayproxy.h"
 #include "data/database.h"
 #include "data/statuswords.h"
 #include "data/schema.h"
@@ -14,6 +15,8 @@
 #include "circulation/renewdesk.h"
 #include "circulation/returndesk.h"
 #include "circulation/overduelist.h"
+#include "circulation/deskcommon.h"
+#include "circulation/topupdesk.h"
 #include "data/pagequery.h"
 #include "gen/marcgen.h"
 #include "import/marcfile.h"
@@ -302,6 +305,154 @@ int run(const Options &o, const QString &label)
     return 0;
 }
 
+// --- the desk at a distance ---------------------------------------------------
+// Round trips and times of each desk step on the server, directly (0 ms)
+// and through DelayProxy (`delayMs` each way), on both write paths. Every
+// run is a real visit (call up, add two books by number, lend; renew one;
+// return both) of a reader with nothing out, committed: run it on a copy
+// of a generated library (bench/run.sh makes one).
+struct StepFigures {
+    std::vector<double> ms;
+    std::vector<qint64> trips;
+};
+
+QString figuresRow(const QString &label, const QString &where, const QString &step, StepFigures &f)
+{
+    std::sort(f.ms.begin(), f.ms.end());
+    std::sort(f.trips.begin(), f.trips.end());
+    const double median = f.ms[f.ms.size() / 2];
+    const double p90 = f.ms[std::min(f.ms.size() - 1, size_t(double(f.ms.size()) * 0.9))];
+    const QString trips = f.trips.front() == f.trips.back() ? QString::number(f.trips.front())
+                                                            : QStringLiteral("%1–%2").arg(f.trips.front()).arg(f.trips.back());
+    return QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+        .arg(label, where, step, trips)
+        .arg(median, 0, 'f', 1)
+        .arg(p90, 0, 'f', 1)
+        .arg(f.ms.size());
+}
+
+int deskDistanceBench(const Options &o, const QString &label, int delayMs, int runs)
+{
+    QTextStream out(stdout);
+    auto probe = open(o);
+    Database &pd = *probe;
+    const QString open_ = Status::literal(Status::Loan::Open);
+    // Readers of a type that is not prepaid, with nothing out, and copies on
+    // the shelf that nobody waits for: each used once.
+    QStringList readers, copies, prepaid;
+    {
+        QSqlQuery q = pd.exec(s("select 编号 from 读者资料 r join 读者类型 t on t.类型名称=r.类型 where r.状态=") + Status::literal(Status::Card::Normal)
+                              + s(" and t.包租=") + pd.dialect().falseValue() + s(" and t.图书可借数量>=2 and 编号 not in (select 读者编号 from 图书借阅信息 where 状态=")
+                              + open_ + s(") and 编号 not in (select 读者编号 from 预定记录 where 状态=")
+                              + Status::literal(Status::Reservation::Valid) + s(") order by 编号"));
+        while (q.next())
+            readers << q.value(0).toString();
+        QSqlQuery c = pd.exec(s("select 图书编号 from 图书资料 where 状态=") + Status::literal(Status::Copy::OnShelf)
+                              + s(" and 图书编号 not in (select 书籍编号 from 预定记录 where 状态=") + Status::literal(Status::Reservation::Valid)
+                              + s(") and 图书编号 not in (select 图书编号 from 图书借阅信息 where 状态=") + open_ + s(") order by 图书编号"));
+        while (c.next())
+            copies << c.value(0).toString();
+        // Prepaid readers whose card waits for a top-up.
+        QSqlQuery p = pd.exec(s("select 编号 from 读者资料 r join 读者类型 t on t.类型名称=r.类型 where t.包租=") + pd.dialect().trueValue()
+                              + s(" and r.状态 in (") + Status::literal(Status::Card::Expired) + s(",") + Status::literal(Status::Card::Waiting)
+                              + s(") order by 编号"));
+        while (p.next())
+            prepaid << p.value(0).toString();
+    }
+    int next = 0; // readers[next], copies[2*next], copies[2*next+1]
+    int nextPrepaid = 0;
+    out << s("| 数据库 | 路径与延迟 | 步骤 | 往返次数 | 中位数 ms | P90 ms | 次数 |") << Qt::endl;
+    out << s("|---|---|---|---|---|---|---|") << Qt::endl;
+    for (const DeskPath path : {DeskPath::Statements, DeskPath::Functions}) {
+        for (const int delay : {0, delayMs}) {
+            setDeskPath(path);
+            std::unique_ptr<DelayProxy> proxy;
+            Options via = o;
+            if (delay > 0) {
+                proxy = std::make_unique<DelayProxy>(o.params.host, o.params.port, delay / 2);
+                if (!proxy->port())
+                    throw std::runtime_error("延迟代理无法监听");
+                via.params.host = s("127.0.0.1");
+                via.params.port = proxy->port();
+            }
+            auto db = open(via);
+            Database &d = *db;
+            BenchSink sink;
+            QList<std::pair<QString, StepFigures>> steps;
+            auto fig = [&steps](const QString &name) -> StepFigures & {
+                for (auto &[n, f] : steps)
+                    if (n == name)
+                        return f;
+                steps.append({name, {}});
+                return steps.last().second;
+            };
+            // Times and counts one step; the first visit (statements still to
+            // prepare on this connection) is not counted.
+            auto step = [&](bool keep, const QString &name, const std::function<void()> &op) {
+                const qint64 before = d.roundTrips();
+                QElapsedTimer t;
+                t.start();
+                op();
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                if (keep) {
+                    fig(name).ms.push_back(ms);
+                    fig(name).trips.push_back(d.roundTrips() - before);
+                }
+            };
+            for (int run = 0; run <= runs; ++run) {
+                if (next >= readers.size() || 2 * next + 1 >= copies.size())
+                    throw std::runtime_error("可用的读者或在馆图书不够");
+                const QString reader = readers.at(next);
+                const QString c1 = copies.at(2 * next), c2 = copies.at(2 * next + 1);
+                ++next;
+                const bool keep = run > 0;
+                const qint64 visitStart = d.roundTrips();
+                QElapsedTimer visit;
+                visit.start();
+                LendingDesk lend(d, sink, s("超级用户"));
+                lend.setToday(o.today);
+                step(keep, s("借书台调出读者"), [&] { require(lend.loadReader(reader).ok, sink, "调出读者"); });
+                step(keep, s("按编号添加图书（第一本）"), [&] { require(lend.addBookBySearch(c1, ItemSearch::Number).ok, sink, "添加图书"); });
+                step(keep, s("按编号添加图书（第二本）"), [&] { require(lend.addBookBySearch(c2, ItemSearch::Number).ok, sink, "添加图书"); });
+                step(keep, s("借出按钮（两本）"), [&] { require(lend.lendBooks().lent == 2, sink, "借出"); });
+                if (keep) {
+                    fig(s("一次借书（调出、添加两本、借出）")).ms.push_back(double(visit.nsecsElapsed()) / 1e6);
+                    fig(s("一次借书（调出、添加两本、借出）")).trips.push_back(d.roundTrips() - visitStart);
+                }
+                RenewDesk renew(d, sink, s("超级用户"));
+                renew.setToday(o.today);
+                step(keep, s("续借台调出未还"), [&] { require(renew.loadOpenLoans(reader, LoanLookup::Reader).ok, sink, "调出未还"); });
+                renew.untickAll();
+                renew.setTicked(0, true);
+                step(keep, s("续借按钮（一本）"), [&] { require(renew.renewBooks().renewed == 1, sink, "续借"); });
+                ReturnDesk ret(d, sink, s("超级用户"));
+                ret.setToday(o.today);
+                step(keep, s("还书台调出未还与费用"), [&] { require(ret.loadOpenLoans(reader, LoanLookup::Reader).ok, sink, "调出未还"); });
+                ret.tickAll();
+                step(keep, s("还书按钮（两本）"), [&] { require(ret.returnBooks().returned == 2, sink, "归还"); });
+                if (nextPrepaid < prepaid.size()) {
+                    TopUpDesk top(d, sink, s("超级用户"));
+                    top.setToday(o.today);
+                    const QString who = prepaid.at(nextPrepaid++);
+                    step(keep, s("充值台调出读者"), [&] { require(top.loadPrepaidReader(who).ok, sink, "调出包租读者"); });
+                    step(keep, s("充值按钮"), [&] { require(top.topUp().ok, sink, "充值"); });
+                }
+            }
+            // For checking the counter against the server's own statement log
+            // (log_statement=all, %p in log_line_prefix): this connection's
+            // lines after the driver's own at connecting, this pid query included.
+            d.clearStatementCache();
+            const qint64 pid = d.scalar(s("select pg_backend_pid()")).toLongLong();
+            QTextStream(stderr) << s("连接 pid=%1：计数的往返共 %2 次").arg(pid).arg(d.roundTrips()) << Qt::endl;
+            const QString where = (path == DeskPath::Functions ? s("服务器函数") : s("逐条语句")) + s("，") + QString::number(delay) + s(" ms");
+            for (auto &[name, f] : steps)
+                out << figuresRow(label, where, name, f) << Qt::endl;
+        }
+    }
+    setDeskPath(DeskPath::Functions);
+    return 0;
+}
+
 } // namespace
 
 // MARC import: a generated GBK file of `records` book records read and
@@ -546,7 +697,10 @@ int main(int argc, char **argv)
                                       s("在目录中生成 books.iso（--marc 条）、books.xlsx 与 books.csv（--xlsx 行），供计时导入命令"), s("dir"));
     const QCommandLineOption createOpt(s("create-library"), s("只建立空的图书馆数据库（--file 或 --server）"));
     const QCommandLineOption stocktakeOpt(s("stocktake"), s("只测图书盘点：扫描、载入采集器文件、全馆报告"));
-    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt, filesOpt, createOpt, stocktakeOpt});
+    const QCommandLineOption distanceOpt(s("desk-distance"),
+                                         s("只测借还续在服务器上的往返次数与时间：直连与经延迟代理（往返 n 毫秒），逐条语句与服务器函数（会写入数据库）"),
+                                         s("ms"));
+    p.addOptions({fileOpt, serverOpt, dbOpt, labelOpt, todayOpt, runsOpt, marcOpt, xlsxOpt, filesOpt, createOpt, stocktakeOpt, distanceOpt});
     p.process(app);
     if (p.isSet(filesOpt)) {
         try {
@@ -576,6 +730,11 @@ int main(int argc, char **argv)
             return createLibrary(o);
         if (p.isSet(stocktakeOpt))
             return stocktakeBench(o, p.value(labelOpt));
+        if (p.isSet(distanceOpt)) {
+            if (!o.server)
+                throw std::runtime_error("--desk-distance 只用于 --server");
+            return deskDistanceBench(o, p.value(labelOpt), std::max(0, p.value(distanceOpt).toInt()), std::min(o.maxRuns, 30));
+        }
         if (p.isSet(xlsxOpt))
             return sheetBench(o, p.value(labelOpt), std::max(1, p.value(xlsxOpt).toInt()));
         if (p.isSet(marcOpt))

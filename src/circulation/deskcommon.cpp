@@ -1,6 +1,10 @@
 #include "circulation/deskcommon.h"
 #include "circulation/itemterms.h"
 #include "data/statuswords.h"
+#include "data/deskfunctions.h"
+
+#include <QJsonDocument>
+#include <QSqlRecord>
 
 #include <QSqlQuery>
 
@@ -78,11 +82,65 @@ DeskOutcome DeskBase::dbFailed(const DbError &e) const
     return o;
 }
 
-QString DeskBase::writeRetrying(const std::function<QString()> &attempt)
+namespace {
+DeskPath initialPath()
+{
+    return qEnvironmentVariable("QANDOR_DESK_PATH").compare(QLatin1String("statements"), Qt::CaseInsensitive) == 0
+        ? DeskPath::Statements
+        : DeskPath::Functions;
+}
+DeskPath g_deskPath = initialPath();
+} // namespace
+
+DeskPath deskPath()
+{
+    return g_deskPath;
+}
+
+void setDeskPath(DeskPath path)
+{
+    g_deskPath = path;
+}
+
+QJsonArray serverRefusal(const DbError &e)
+{
+    const QString marker = QString::fromLatin1(DeskFunctions::RefusalMarker);
+    const QString &text = e.driverText();
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0 || (!e.sqlState().isEmpty() && e.sqlState() != QLatin1String(DeskFunctions::RefusalState)))
+        return {};
+    qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+    if (end < 0)
+        end = text.size();
+    const QString payload = text.mid(at + marker.size(), end - at - marker.size()).trimmed();
+    // The driver may add its own words after the server's text on the same line.
+    const qsizetype close = payload.lastIndexOf(QLatin1Char(']'));
+    return QJsonDocument::fromJson(payload.left(close + 1).toUtf8()).array();
+}
+
+QList<QVariantList> DeskBase::lookUp(const QString &sql, const QVariantList &binds, const char *where, bool keep) const
+{
+    if (keep && viaFunctions())
+        return m_db.rows(sql, binds, where);
+    QList<QVariantList> out;
+    QSqlQuery q = m_db.exec(sql, binds, where);
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        out.append(row);
+    }
+    return out;
+}
+
+QString DeskBase::writeRetrying(const std::function<QString()> &attempt, bool oneStatement)
 {
     const bool outermost = !m_db.inTransaction();
     for (int round = 0;; ++round) {
         try {
+            if (oneStatement && outermost)
+                return attempt(); // a refusal raised on the server left nothing behind
             Transaction tx(m_db);
             const QString refusal = attempt();
             if (refusal.isEmpty())
@@ -110,7 +168,7 @@ void OpenLoanDesk::reset()
 }
 
 DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, const QString &sql, const char *where,
-                                      const std::function<void(const QSqlQuery &, LoanReader &, bool)> &readRow,
+                                      const std::function<void(const QVariantList &, LoanReader &, bool)> &readRow,
                                       const std::function<void(LoanReader &)> &finish)
 {
     const QString typed = text.trimmed();
@@ -130,20 +188,18 @@ DeskOutcome OpenLoanDesk::callUpLoans(const QString &text, LoanLookup kind, cons
                 return say(itemTerms(m_kind).notLent, MessageKind::Warning, DeskFocus::BookNum, true);
             }
         }
-        QSqlQuery q = db().exec(sql, {Status::Loan::Open, readerNum}, where);
         LoanReader r;
         int found = 0;
-        while (q.next()) {
+        for (const QVariantList &q : lookUp(sql, {Status::Loan::Open, readerNum}, where)) {
             const bool first = found++ == 0;
             if (first) {
-                r.number = q.value(0).toString().trimmed();
-                r.name = q.value(1).toString().trimmed();
-                r.sex = q.value(2).toString().trimmed();
-                r.type = q.value(3).toString().trimmed();
+                r.number = q.at(0).toString().trimmed();
+                r.name = q.at(1).toString().trimmed();
+                r.sex = q.at(2).toString().trimmed();
+                r.type = q.at(3).toString().trimmed();
             }
             readRow(q, r, first);
         }
-        q.finish();
         if (found == 0) {
             reset();
             return say(QStringLiteral("未检索到拥有此编号的读者的借阅信息，请检查读者编号输入是否正确！"), MessageKind::Warning,

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QJsonArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -74,6 +75,17 @@ inline QList<OpenLoanBrief> openBookLoans(Database &db, const QString &readerNum
 
 using ItemKind = DeskSql::ItemKind;
 
+// How the desk writes on the server: through the server's desk functions
+// (one round trip an action) or statement by statement, as on the file.
+// QANDOR_DESK_PATH=statements in the environment starts with the latter.
+enum class DeskPath { Functions, Statements };
+DeskPath deskPath();
+void setDeskPath(DeskPath path);
+
+// The refusal a desk function raised, as [code, values...]; empty when `e`
+// is any other error.
+QJsonArray serverRefusal(const DbError &e);
+
 // A desk's shared plumbing: the data access component, the operator and the
 // day the desk works on (the computer's date; tests set it).
 class DeskBase {
@@ -101,7 +113,16 @@ protected:
     // rows, the whole attempt runs once more: nothing was written and no
     // message was shown in between. Not inside a caller's transaction,
     // which the failure has already doomed. A second failure is thrown.
-    QString writeRetrying(const std::function<QString()> &attempt);
+    // `oneStatement`: the attempt is a single call of a desk function, a
+    // transaction of its own on the server, so no begin and commit travel.
+    QString writeRetrying(const std::function<QString()> &attempt, bool oneStatement = false);
+
+    // True when this desk writes through the server's desk functions.
+    bool viaFunctions() const { return m_db.isServer() && deskPath() == DeskPath::Functions; }
+    // The rows of a look-up: on the function path as kept statements (one
+    // round trip each), otherwise as the desk always ran them. `keep` false:
+    // a text that differs every time (a title search) is not kept.
+    QList<QVariantList> lookUp(const QString &sql, const QVariantList &binds, const char *where, bool keep = true) const;
 
     Database &m_db;
     MessageSink &m_messages;
@@ -139,7 +160,7 @@ protected:
     // the photo is read. On success the reader is shown; on a refusal the
     // desk is emptied.
     DeskOutcome callUpLoans(const QString &text, LoanLookup kind, const QString &sql, const char *where,
-                            const std::function<void(const QSqlQuery &, LoanReader &, bool first)> &readRow,
+                            const std::function<void(const QVariantList &, LoanReader &, bool first)> &readRow,
                             const std::function<void(LoanReader &)> &finish = {});
 
     // The checks before the ticked loans are written: a reader shown, a

@@ -2,6 +2,11 @@
 #include "data/statuswords.h"
 #include "data/titleindex.h"
 #include "circulation/loancharges.h"
+#include "data/deskfunctions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -61,13 +66,12 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         return say(QStringLiteral("请输入读者编号！"), MessageKind::Warning, DeskFocus::ReaderNum);
     }
     try {
-        QSqlQuery q = db().exec(QStringLiteral("select 状态,编号,姓名,性别,类型,") + m_terms.limitColumn + QLatin1Char(',')
+        const QList<QVariantList> found = lookUp(QStringLiteral("select 状态,编号,姓名,性别,类型,") + m_terms.limitColumn + QLatin1Char(',')
                                     + m_terms.daysColumn
                                     + QStringLiteral(",照片,读者资料.包租 as 包租,当前包租量,当前可用量,读者类型.包租 as 类型包租 "
                                                      "from 读者资料,读者类型 where 读者资料.类型=读者类型.类型名称 and 编号=?"),
                                 {number}, "LendingDesk::loadReader");
-        if (!q.next()) {
-            q.finish();
+        if (found.isEmpty()) {
             reset();
             // A mistyped number, or a name typed into the number box: the
             // reader is looked for by name before anything else is offered.
@@ -92,24 +96,24 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
             }
             return say(text, MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
-        const QString status = q.value(0).toString().trimmed();
+        const QVariantList &q = found.first();
+        const QString status = q.at(0).toString().trimmed();
         if (status != Status::Card::Normal) {
             reset();
             return say(cardRefusal(number, status), MessageKind::Warning, DeskFocus::ReaderNum, true);
         }
         LendReader r;
         r.number = number;
-        r.name = q.value(2).toString().trimmed();
-        r.sex = q.value(3).toString().trimmed();
-        r.type = q.value(4).toString().trimmed();
-        r.itemLimit = q.value(5).toInt();
-        r.loanDays = q.value(6).toInt();
-        r.photo = q.value(7).toByteArray();
-        r.prepaidReader = toBool(q.value(8));
-        r.quotaBought = q.value(9).toInt();
-        r.quotaLeft = q.value(10).toInt();
-        r.rentalType = toBool(q.value(11));
-        q.finish();
+        r.name = q.at(2).toString().trimmed();
+        r.sex = q.at(3).toString().trimmed();
+        r.type = q.at(4).toString().trimmed();
+        r.itemLimit = q.at(5).toInt();
+        r.loanDays = q.at(6).toInt();
+        r.photo = q.at(7).toByteArray();
+        r.prepaidReader = toBool(q.at(8));
+        r.quotaBought = q.at(9).toInt();
+        r.quotaLeft = q.at(10).toInt();
+        r.rentalType = toBool(q.at(11));
         if (r.rentalType && r.quotaLeft <= 0) {
             reset();
             return say(topUpFirst(), MessageKind::Warning, DeskFocus::ReaderNum, true);
@@ -119,11 +123,9 @@ DeskOutcome LendingDesk::loadReader(const QString &text)
         refreshDates();
 
         QStringList reserved;
-        QSqlQuery res = db().exec(QStringLiteral("select 书籍编号 from 预定记录 where 读者编号=? and 状态=? and 类型=? order by id"),
-                                  {number, Status::Reservation::Valid, m_terms.reservationKind}, "LendingDesk::reservations");
-        while (res.next())
-            reserved << res.value(0).toString();
-        res.finish();
+        for (const QVariantList &res : lookUp(QStringLiteral("select 书籍编号 from 预定记录 where 读者编号=? and 状态=? and 类型=? order by id"),
+                                              {number, Status::Reservation::Valid, m_terms.reservationKind}, "LendingDesk::reservations"))
+            reserved << res.at(0).toString();
         for (const QString &item : reserved)
             addBookBySearch(item, ItemSearch::Number);
     } catch (const DbError &e) {
@@ -178,16 +180,17 @@ ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch k
         break;
     }
     try {
-        QSqlQuery q = db().exec(sql + QStringLiteral(" order by id"), binds, "LendingDesk::addBookBySearch");
-        while (q.next()) {
+        // A title search's text differs every time: kept statements would only fill the cache.
+        const QList<QVariantList> found = lookUp(sql + QStringLiteral(" order by id"), binds, "LendingDesk::addBookBySearch", kind != ItemSearch::Title);
+        for (const QVariantList &q : found) {
             ItemCandidate c;
-            c.id = q.value(0).toLongLong();
-            c.status = q.value(1).toString().trimmed();
-            c.number = q.value(2).toString().trimmed();
-            c.title = q.value(3).toString().trimmed();
-            c.isbn = q.value(4).toString().trimmed();
-            c.issue = q.value(5).toString().trimmed();
-            c.className = q.value(6).toString().trimmed();
+            c.id = q.at(0).toLongLong();
+            c.status = q.at(1).toString().trimmed();
+            c.number = q.at(2).toString().trimmed();
+            c.title = q.at(3).toString().trimmed();
+            c.isbn = q.at(4).toString().trimmed();
+            c.issue = q.at(5).toString().trimmed();
+            c.className = q.at(6).toString().trimmed();
             out.candidates.append(c);
         }
     } catch (const DbError &e) {
@@ -350,6 +353,80 @@ LendOutcome LendingDesk::lendBooks()
         return QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun + QStringLiteral("《") + b.title
             + QStringLiteral("》：读者[");
     };
+    // Why a copy could not be claimed, from its status now (invalid: gone).
+    auto itemRefused = [&k](const PendingItem &b, const QVariant &status) -> QString {
+        const QString item = QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun;
+        if (!status.isValid())
+            return item + QStringLiteral("已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+        const QString now = status.toString().trimmed();
+        if (now == Status::Copy::Reserved)
+            return item + QStringLiteral("《") + b.title
+                + QStringLiteral("》已被其他读者预定，本次借阅操作没有执行，请将其从借阅列表中删除，再重新添加以确认是否借出！");
+        if (!now.isEmpty() && now != Status::Copy::Lent && now != Status::Copy::OnShelf)
+            return item + QStringLiteral("《") + b.title + QStringLiteral("》当前状态为[") + now
+                + QStringLiteral("]，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+        return item + QStringLiteral("《") + b.title + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+    };
+    // Who a voided reservation was, for the note after the commit.
+    auto voidedText = [&head](const PendingItem &b, const QString &who, const QString &name, const QDate &since) -> QString {
+        return head(b) + who + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + QStringLiteral("]于")
+            + (since.isValid() ? since.toString(Qt::ISODate) : QStringLiteral("（日期不详）")) + QStringLiteral("的预定已作废");
+    };
+    // The same steps as lendAll below, as one call of the server's function.
+    auto lendOnServer = [&]() -> QString {
+        refusalFocus = DeskFocus::None;
+        refusedItem.clear();
+        voided.clear();
+        const QString &R = shown.number;
+        QJsonArray items;
+        for (const PendingItem &b : std::as_const(m_pending)) {
+            QJsonArray passed;
+            for (const qint64 id : b.passedReservations)
+                passed.append(QString::number(id));
+            const auto order = std::find_if(byNumber.cbegin(), byNumber.cend(), [&b](const PendingItem &o) { return o.number == b.number; });
+            items.append(QJsonObject{{QStringLiteral("n"), b.number},   {QStringLiteral("t"), b.title},
+                                     {QStringLiteral("i"), b.isbn},     {QStringLiteral("s"), b.issue},
+                                     {QStringLiteral("c"), b.className}, {QStringLiteral("o"), int(order - byNumber.cbegin())},
+                                     {QStringLiteral("p"), passed}});
+        }
+        auto pendingItem = [this](const QString &number) {
+            for (const PendingItem &b : std::as_const(m_pending))
+                if (b.number == number)
+                    return b;
+            PendingItem none;
+            none.number = number;
+            return none;
+        };
+        QString result;
+        try {
+            result = db().scalar(QStringLiteral("select ") + DeskFunctions::name("lend", m_kind == ItemKind::Magazine) + QStringLiteral("(?,?,?,?)"),
+                                 {R, QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)), today(), operatorName()},
+                                 "LendingDesk::lendOnServer")
+                         .toString();
+        } catch (const DbError &e) {
+            const QJsonArray r = serverRefusal(e);
+            if (r.isEmpty())
+                throw;
+            const QString code = r.at(0).toString();
+            if (code == QLatin1String("unknown-reader") || code == QLatin1String("card")) {
+                refusalFocus = DeskFocus::ReaderNum;
+                return code == QLatin1String("card") ? cardRefusal(R, r.at(1).toString()) : k.unknownReader;
+            }
+            if (code == QLatin1String("allowance"))
+                return allowanceRefusal(k, r.at(1).toInt());
+            if (code == QLatin1String("quota"))
+                return quotaRefusal(k, r.at(1).toInt());
+            refusedItem = r.at(1).toString();
+            return itemRefused(pendingItem(refusedItem), code == QLatin1String("item") ? QVariant(r.at(2).toString()) : QVariant());
+        }
+        const QJsonArray ended = QJsonDocument::fromJson(result.toUtf8()).array();
+        for (const QJsonValue &v : ended) {
+            const QJsonObject o = v.toObject();
+            voided << voidedText(pendingItem(o.value(QStringLiteral("n")).toString()), o.value(QStringLiteral("w")).toString(),
+                                 o.value(QStringLiteral("m")).toString(), QDate::fromString(o.value(QStringLiteral("d")).toString(), Qt::ISODate));
+        }
+        return {};
+    };
     auto lendAll = [&]() -> QString {
         refusalFocus = DeskFocus::None;
         refusedItem.clear();
@@ -414,20 +491,9 @@ LendOutcome LendingDesk::lendBooks()
             const int got = db().execAffected(claimSql, binds, "LendingDesk::claimItem");
             if (got != 1 || !DeskSql::holder(db(), m_kind, b.number).isEmpty()) {
                 refusedItem = b.number;
-                const QVariant status = db().scalar(QStringLiteral("select coalesce(状态,'') from ") + k.itemTable + QStringLiteral(" where ")
-                                                        + k.numberColumn + QStringLiteral("=?"),
-                                                    {b.number});
-                const QString item = QStringLiteral("编号为[") + b.number + QStringLiteral("]的") + k.noun;
-                if (!status.isValid())
-                    return item + QStringLiteral("已不存在，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
-                const QString now = status.toString().trimmed();
-                if (now == Status::Copy::Reserved)
-                    return item + QStringLiteral("《") + b.title
-                        + QStringLiteral("》已被其他读者预定，本次借阅操作没有执行，请将其从借阅列表中删除，再重新添加以确认是否借出！");
-                if (!now.isEmpty() && now != Status::Copy::Lent && now != Status::Copy::OnShelf)
-                    return item + QStringLiteral("《") + b.title + QStringLiteral("》当前状态为[") + now
-                        + QStringLiteral("]，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
-                return item + QStringLiteral("《") + b.title + QStringLiteral("》已被借出，本次借阅操作没有执行，请将其从借阅列表中删除后再借出！");
+                return itemRefused(b, db().scalar(QStringLiteral("select coalesce(状态,'') from ") + k.itemTable + QStringLiteral(" where ")
+                                                      + k.numberColumn + QStringLiteral("=?"),
+                                                  {b.number}));
             }
             // The reservations passed over end with this lend, so that a
             // later cancellation cannot put a lent copy back on the shelf.
@@ -443,9 +509,7 @@ LendOutcome LendingDesk::lendBooks()
                 if (db().execAffected(QStringLiteral("update 预定记录 set 状态=? where id=? and 状态=?"),
                                       {Status::Reservation::Void, id, Status::Reservation::Valid}, "LendingDesk::voidReservation")
                     == 1)
-                    voided << head(b) + who + (name.isEmpty() ? QString() : QLatin1Char(' ') + name) + QStringLiteral("]于")
-                            + (since.isValid() ? since.toString(Qt::ISODate) : QStringLiteral("（日期不详）"))
-                            + QStringLiteral("的预定已作废");
+                    voided << voidedText(b, who, name, since);
             }
         }
         const QString insertSql = QStringLiteral("insert into ") + k.loanTable + QStringLiteral(" (状态,读者类型,读者编号,姓名,性别,")
@@ -499,7 +563,7 @@ LendOutcome LendingDesk::lendBooks()
 
     QString refusal;
     try {
-        refusal = writeRetrying(lendAll);
+        refusal = viaFunctions() ? writeRetrying(lendOnServer, true) : writeRetrying(lendAll);
     } catch (const DbError &e) {
         LendOutcome out;
         static_cast<DeskOutcome &>(out) = dbFailed(e);

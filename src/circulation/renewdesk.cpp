@@ -1,6 +1,12 @@
 #include "circulation/renewdesk.h"
 #include "circulation/itemterms.h"
 #include "data/statuswords.h"
+#include "data/deskfunctions.h"
+#include "circulation/loancharges.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -12,6 +18,11 @@ namespace {
 QString onceADay(const ItemTerms &k, const QString &itemNum)
 {
     return k.onceADayBefore + itemNum + k.onceADayAfter;
+}
+
+QString returnedMeanwhile(const ItemTerms &k, const QString &itemNum)
+{
+    return QStringLiteral("编号为[") + itemNum + QStringLiteral("]的") + k.noun + QStringLiteral("已经归还，本次续借操作没有执行，请重新调出读者的借阅信息！");
 }
 } // namespace
 
@@ -37,21 +48,21 @@ DeskOutcome RenewDesk::loadOpenLoans(const QString &text, LoanLookup kind)
             + QStringLiteral(".id as id from ") + k.loanTable + QStringLiteral(",读者类型 where ") + k.loanTable
             + QStringLiteral(".读者类型=读者类型.类型名称 and 状态=? and 读者编号=? order by ") + k.loanTable + QStringLiteral(".id"),
         "RenewDesk::loadOpenLoans",
-        [&](const QSqlQuery &q, LoanReader &r, bool first) {
+        [&](const QVariantList &q, LoanReader &r, bool first) {
             if (first) {
-                r.itemLimit = q.value(4).toInt();
-                r.loanDays = q.value(5).toInt();
+                r.itemLimit = q.at(4).toInt();
+                r.loanDays = q.at(5).toInt();
             }
             RenewRow row;
-            row.loanDays = q.value(5).toInt();
-            row.itemNum = q.value(6).toString().trimmed();
-            row.title = q.value(7).toString().trimmed();
-            row.isbn = q.value(8).toString().trimmed();
-            row.issue = q.value(9).toString().trimmed();
-            row.className = q.value(10).toString().trimmed();
-            row.lent = toDate(q.value(11));
-            row.due = toDate(q.value(12));
-            row.id = q.value(13).toLongLong();
+            row.loanDays = q.at(5).toInt();
+            row.itemNum = q.at(6).toString().trimmed();
+            row.title = q.at(7).toString().trimmed();
+            row.isbn = q.at(8).toString().trimmed();
+            row.issue = q.at(9).toString().trimmed();
+            row.className = q.at(10).toString().trimmed();
+            row.lent = toDate(q.at(11));
+            row.due = toDate(q.at(12));
+            row.id = q.at(13).toLongLong();
             rows.append(row);
         },
         [&](LoanReader &r) {
@@ -160,8 +171,7 @@ RenewOutcome RenewDesk::renewBooks()
             QString refusal;
             const int moved = db().execAffected(moveSql, {newDue, r.id, Status::Loan::Open}, "RenewDesk::moveDue");
             if (moved != 1)
-                refusal = QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
-                    + QStringLiteral("已经归还，本次续借操作没有执行，请重新调出读者的借阅信息！");
+                refusal = returnedMeanwhile(k, r.itemNum);
             else if (renewedToday(r.itemNum))
                 refusal = onceADay(k, r.itemNum);
             if (!refusal.isEmpty()) {
@@ -176,9 +186,34 @@ RenewOutcome RenewDesk::renewBooks()
         }
         return {};
     };
+    // The same steps as renewAll, as one call of the server's function.
+    auto renewOnServer = [&]() -> QString {
+        out.refusedItem.clear();
+        QJsonArray loans;
+        auto day_ = [](const QDate &d) { return d.isValid() ? QJsonValue(d.toString(Qt::ISODate)) : QJsonValue(); };
+        for (const RenewRow &r : std::as_const(ticked))
+            loans.append(QJsonObject{{QStringLiteral("id"), QString::number(r.id)}, {QStringLiteral("n"), r.itemNum},
+                                     {QStringLiteral("t"), r.title},                 {QStringLiteral("i"), r.isbn},
+                                     {QStringLiteral("s"), r.issue},                 {QStringLiteral("c"), r.className},
+                                     {QStringLiteral("l"), day_(r.lent)},            {QStringLiteral("d"), day_(r.due)},
+                                     {QStringLiteral("nd"), day_(loanDueDate(day, r.loanDays))}});
+        try {
+            db().scalar(QStringLiteral("select ") + DeskFunctions::name("renew", m_kind == ItemKind::Magazine) + QStringLiteral("(?,?,?,?,?,?,?)"),
+                        {reader.number, reader.type, reader.name, reader.sex, QString::fromUtf8(QJsonDocument(loans).toJson(QJsonDocument::Compact)),
+                         day, operatorName()},
+                        "RenewDesk::renewOnServer");
+        } catch (const DbError &e) {
+            const QJsonArray r = serverRefusal(e);
+            if (r.isEmpty())
+                throw;
+            out.refusedItem = r.at(1).toString();
+            return r.at(0).toString() == QLatin1String("once-a-day") ? onceADay(k, out.refusedItem) : returnedMeanwhile(k, out.refusedItem);
+        }
+        return {};
+    };
     QString refusal;
     try {
-        refusal = writeRetrying(renewAll);
+        refusal = viaFunctions() ? writeRetrying(renewOnServer, true) : writeRetrying(renewAll);
     } catch (const DbError &e) {
         static_cast<DeskOutcome &>(out) = dbFailed(e);
         return out;

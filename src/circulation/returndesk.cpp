@@ -1,6 +1,11 @@
 #include "circulation/returndesk.h"
 #include "circulation/itemterms.h"
 #include "data/statuswords.h"
+#include "data/deskfunctions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QSet>
 #include <QSqlQuery>
@@ -21,21 +26,21 @@ DeskOutcome ReturnDesk::loadOpenLoans(const QString &text, LoanLookup kind)
             + (k.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''")) + QStringLiteral(",分类名,借出日期,应还日期,") + k.loanTable
             + QStringLiteral(".id as id from ") + k.loanTable + QStringLiteral(",读者类型 where ") + k.loanTable
             + QStringLiteral(".读者类型=读者类型.类型名称 and 状态=? and 读者编号=? order by ") + k.loanTable + QStringLiteral(".id"),
-        "ReturnDesk::loadOpenLoans", [&](const QSqlQuery &q, LoanReader &r, bool first) {
-            const Money rent = Money::fromVariant(q.value(4));
-            const Money fine = Money::fromVariant(q.value(5));
+        "ReturnDesk::loadOpenLoans", [&](const QVariantList &q, LoanReader &r, bool first) {
+            const Money rent = Money::fromVariant(q.at(4));
+            const Money fine = Money::fromVariant(q.at(5));
             if (first) {
                 r.rentRate = rent;
                 r.fineRate = fine;
             }
             ReturnRow row;
-            row.itemNum = q.value(6).toString().trimmed();
-            row.title = q.value(7).toString().trimmed();
-            row.issue = q.value(8).toString().trimmed();
-            row.className = q.value(9).toString().trimmed();
-            row.lent = toDate(q.value(10));
-            row.due = toDate(q.value(11));
-            row.id = q.value(12).toLongLong();
+            row.itemNum = q.at(6).toString().trimmed();
+            row.title = q.at(7).toString().trimmed();
+            row.issue = q.at(8).toString().trimmed();
+            row.className = q.at(9).toString().trimmed();
+            row.lent = toDate(q.at(10));
+            row.due = toDate(q.at(11));
+            row.id = q.at(12).toLongLong();
             // Each loan is charged at the rates of the type it was lent under.
             row.charges = computeLoanCharges(day, row.lent, row.due, rent, fine);
             row.ticked = kind == LoanLookup::Book && row.itemNum == typed;
@@ -123,6 +128,14 @@ ReturnOutcome ReturnDesk::returnBooks()
         if (r.ticked)
             ticked << r;
     std::sort(ticked.begin(), ticked.end(), [](const ReturnRow &a, const ReturnRow &b) { return a.itemNum < b.itemNum; });
+    // Why a loan could not be closed, from its status now.
+    auto loanRefused = [&k](const QString &itemNum, const QString &status) -> QString {
+        return status == Status::Loan::Open
+            ? QString(QStringLiteral("编号为[") + itemNum + QStringLiteral("]的") + k.noun
+                      + QStringLiteral("的借阅信息已在其他操作台被修改（如续借），本次归还操作没有执行，请重新调出读者的借阅信息！"))
+            : QString(QStringLiteral("编号为[") + itemNum + QStringLiteral("]的") + k.noun
+                      + QStringLiteral("已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
+    };
     // A refusal is shown after the rollback: no box waits on locked rows.
     auto returnAll = [&]() -> QString {
         out.refusedItem.clear();
@@ -150,20 +163,42 @@ ReturnOutcome ReturnDesk::returnBooks()
                                            .toString()
                                            .trimmed();
                 out.refusedItem = r.itemNum;
-                return status == Status::Loan::Open
-                    ? QString(QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
-                              + QStringLiteral("的借阅信息已在其他操作台被修改（如续借），本次归还操作没有执行，请重新调出读者的借阅信息！"))
-                    : QString(QStringLiteral("编号为[") + r.itemNum + QStringLiteral("]的") + k.noun
-                              + QStringLiteral("已经归还，本次归还操作没有执行，请重新调出读者的借阅信息！"));
+                return loanRefused(r.itemNum, status);
             }
             db().execAffected(QStringLiteral("update ") + k.itemTable + QStringLiteral(" set 状态=? where ") + k.numberColumn + QStringLiteral("=?"),
                       {Status::Copy::OnShelf, r.itemNum}, "ReturnDesk::shelveItem");
         }
         return {};
     };
+    // The same steps as returnAll, as one call of the server's function.
+    auto returnOnServer = [&]() -> QString {
+        out.refusedItem.clear();
+        QJsonArray loans;
+        for (const ReturnRow &r : std::as_const(ticked))
+            loans.append(QJsonObject{{QStringLiteral("id"), QString::number(r.id)},
+                                     {QStringLiteral("n"), r.itemNum},
+                                     {QStringLiteral("sd"), r.charges.shownDays},
+                                     {QStringLiteral("r"), r.charges.rent.toDbValue(true).toString()},
+                                     {QStringLiteral("od"), r.charges.overdueDays},
+                                     {QStringLiteral("f"), r.charges.fine.toDbValue(true).toString()},
+                                     {QStringLiteral("l"), r.lent.isValid() ? QJsonValue(r.lent.toString(Qt::ISODate)) : QJsonValue()},
+                                     {QStringLiteral("d"), r.due.isValid() ? QJsonValue(r.due.toString(Qt::ISODate)) : QJsonValue()}});
+        try {
+            db().scalar(QStringLiteral("select ") + DeskFunctions::name("return", m_kind == ItemKind::Magazine) + QStringLiteral("(?,?,?,?)"),
+                        {readerNum, QString::fromUtf8(QJsonDocument(loans).toJson(QJsonDocument::Compact)), day, operatorName()},
+                        "ReturnDesk::returnOnServer");
+        } catch (const DbError &e) {
+            const QJsonArray r = serverRefusal(e);
+            if (r.isEmpty())
+                throw;
+            out.refusedItem = r.at(1).toString();
+            return loanRefused(out.refusedItem, r.at(2).toString());
+        }
+        return {};
+    };
     QString refusal;
     try {
-        refusal = writeRetrying(returnAll);
+        refusal = viaFunctions() ? writeRetrying(returnOnServer, true) : writeRetrying(returnAll);
     } catch (const DbError &e) {
         static_cast<DeskOutcome &>(out) = dbFailed(e);
         return out;

@@ -55,7 +55,9 @@ QString DbError::userMessage() const
 DbError Database::failure(const QString &where, const QString &sql, const QSqlError &e) const
 {
     const QString text = errorText(e);
-    return DbError(where, sql, text, m_dialect.classifyError(e.nativeErrorCode(), text));
+    DbError out(where, sql, text, m_dialect.classifyError(e.nativeErrorCode(), text));
+    out.setSqlState(e.nativeErrorCode());
+    return out;
 }
 
 QString DbError::details() const
@@ -185,6 +187,7 @@ void Database::setForSession(const QString &sql)
 bool Database::reconnect(QString *error)
 {
     m_statements.clear(); // prepared on the connection that is gone
+    countTrips(1); // the new connection
     QSqlDatabase db = connection();
     db.close();
     m_txDepth = 0;
@@ -261,10 +264,13 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds, const ch
     q.setForwardOnly(true);
     const QString w = where ? QString::fromUtf8(where) : QStringLiteral("Database::exec");
     if (binds.isEmpty()) {
+        countTrips(1);
         if (!q.exec(sql))
             throw failure(w, sql, q.lastError());
         return q;
     }
+    // Prepare, execute, and the deallocation when the last copy of q goes.
+    countTrips(3);
     if (!q.prepare(sql))
         throw failure(w, sql, q.lastError());
     bindAll(q, binds);
@@ -281,8 +287,11 @@ QSqlQuery *Database::keptStatement(const QString &sql, const QVariantList &binds
     if (it == m_statements.end()) {
         // Statements built with literal text (searches) would grow the
         // cache without end: a full cache starts again.
-        if (m_statements.size() >= 256)
+        if (m_statements.size() >= 256) {
+            countTrips(int(m_statements.size()));
             m_statements.clear();
+        }
+        countTrips(1);
         QSqlQuery q(connection());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
@@ -298,9 +307,11 @@ QSqlQuery *Database::runKept(const QString &sql, const QVariantList &binds, cons
     if (!kept)
         return nullptr;
     bindAll(*kept, binds);
+    countTrips(1);
     if (!kept->exec()) {
         const DbError e = failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::exec"), sql, kept->lastError());
         m_statements.remove(sql); // prepared again next time
+        countTrips(1);
         throw e;
     }
     return kept;
@@ -308,6 +319,7 @@ QSqlQuery *Database::runKept(const QString &sql, const QVariantList &binds, cons
 
 void Database::clearStatementCache()
 {
+    countTrips(int(m_statements.size()));
     m_statements.clear();
 }
 
@@ -335,6 +347,29 @@ QVariant Database::scalar(const QString &sql, const QVariantList &binds, const c
     return {};
 }
 
+QList<QVariantList> Database::rows(const QString &sql, const QVariantList &binds, const char *where)
+{
+    QList<QVariantList> out;
+    auto readAll = [&out](QSqlQuery &q) {
+        const int columns = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row << q.value(i);
+            out.append(row);
+        }
+    };
+    if (QSqlQuery *kept = runKept(sql, binds, where)) {
+        readAll(*kept);
+        kept->finish();
+        return out;
+    }
+    QSqlQuery q = exec(sql, binds, where);
+    readAll(q);
+    return out;
+}
+
 qint64 Database::insertReturningId(const QString &insertSql, const QVariantList &binds, const QString &idColumn)
 {
     if (isServer()) {
@@ -349,6 +384,7 @@ qint64 Database::insertReturningId(const QString &insertSql, const QVariantList 
 
 QSqlQuery Database::prepare(const QString &sql, const char *where)
 {
+    countTrips(2); // the prepare, and the deallocation when q goes
     QSqlQuery q(connection());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -359,6 +395,7 @@ QSqlQuery Database::prepare(const QString &sql, const char *where)
 void Database::execPrepared(QSqlQuery &q, const QVariantList &binds, const char *where)
 {
     bindAll(q, binds);
+    countTrips(1);
     if (!q.exec())
         throw failure(where ? QString::fromUtf8(where) : QStringLiteral("Database::execPrepared"), q.lastQuery(), q.lastError());
 }
@@ -368,6 +405,7 @@ QStringList Database::tables() const
     if (isServer()) {
         // Only the tables visible on the search path (the first schema
         // holding the name), as an unqualified name would find them.
+        countTrips(1);
         QSqlQuery q(connection());
         if (!q.exec(QStringLiteral(
                 "select c.relname from pg_class c join pg_namespace n on n.oid=c.relnamespace "
@@ -383,6 +421,7 @@ QStringList Database::tables() const
 
 QStringList Database::columns(const QString &table) const
 {
+    countTrips(1);
     QSqlQuery q(connection());
     const QString sql = QStringLiteral("select * from ") + table.trimmed() + QStringLiteral(" where 1=0");
     if (!q.exec(sql))
@@ -431,6 +470,7 @@ void Database::begin()
         }
         return;
     }
+    countTrips(1);
     if (!db.transaction()) {
         m_txDepth = 0;
         throw failure(QStringLiteral("Database::begin"), QStringLiteral("begin"), db.lastError());
@@ -453,6 +493,7 @@ bool Database::endTransaction(bool commit)
         m_lastEndError = q.lastError();
         return false;
     }
+    countTrips(1);
     if (commit ? db.commit() : db.rollback())
         return true;
     m_lastEndError = db.lastError();

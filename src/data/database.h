@@ -28,13 +28,16 @@ public:
     const QString &where() const { return m_where; }
     const QString &sql() const { return m_sql; }
     const QString &driverText() const { return m_driverText; }
+    // The database's own code for the error (SQLSTATE on the server).
+    const QString &sqlState() const { return m_sqlState; }
+    void setSqlState(const QString &code) { m_sqlState = code; }
     // Short text for a message box, in the operator's language.
     QString userMessage() const;
     // Everything, for the box's details.
     QString details() const;
 
 private:
-    QString m_where, m_sql, m_driverText;
+    QString m_where, m_sql, m_driverText, m_sqlState;
     DbErrorKind m_kind = DbErrorKind::Other;
 };
 
@@ -80,6 +83,10 @@ public:
     int execAffected(const QString &sql, const QVariantList &binds = {}, const char *where = nullptr);
     // First column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &binds = {}, const char *where = nullptr);
+    // Every row of a reading statement, read at once. On the server the
+    // statement is kept (one round trip a run instead of three), so the
+    // desk's look-ups cost one trip each.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &binds = {}, const char *where = nullptr);
     // Inserts one row and returns the new identity value of column idColumn.
     qint64 insertReturningId(const QString &insertSql, const QVariantList &binds,
                              const QString &idColumn = QStringLiteral("id"));
@@ -109,6 +116,13 @@ public:
     // the schema under a live connection.
     void clearStatementCache();
     int cachedStatementCount() const { return int(m_statements.size()); }
+
+    // Round trips to the server so far, as the driver makes them: a statement
+    // with values 3 (prepare, execute, and the deallocation when the query
+    // goes), one without values 1, a kept statement 1 (+1 the first time),
+    // begin, commit and rollback 1 each. Always 0 on the file, which has no
+    // network between the desk and the data.
+    qint64 roundTrips() const { return m_roundTrips; }
 
     // Runs a session setting now and again after every reconnect.
     void setForSession(const QString &sql);
@@ -142,6 +156,8 @@ private:
     QSqlError m_lastEndError;
     QStringList m_sessionSettings;
     QHash<QString, QSqlQuery> m_statements;
+    mutable qint64 m_roundTrips = 0;
+    void countTrips(int n) const { if (isServer()) m_roundTrips += n; }
     // The kept statement for `sql`, prepared on first use; nullptr where
     // statements are not kept (the file kind, or no values to bind).
     QSqlQuery *keptStatement(const QString &sql, const QVariantList &binds, const char *where);

@@ -1,4 +1,5 @@
 #include "data/databasebackup.h"
+#include "data/deskfunctions.h"
 #include "data/sharedfolder.h"
 #include "data/rowcounts.h"
 #include "data/schema.h"
@@ -854,6 +855,7 @@ BackupOutcome DatabaseBackup::restoreFile(const QString &file)
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreFile");
         // A backup made before the title index existed gets it now, not at the next start.
         TitleIndex::create(m_db);
+        DeskFunctions::install(m_db);
     } catch (const DbError &e) {
         return outcome(BackupOutcome::Failed, QStringLiteral("还原后的数据无法读取"), e.details());
     }
@@ -891,8 +893,9 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
     if (!listFile.open() || !preFile.open() || !scriptFile.open())
         return outcome(BackupOutcome::Failed, QStringLiteral("无法建立临时文件"));
     // So are the title index and what it is made of (the pg_trgm extension,
-    // the pair function): they belong to the database, not to the data, and
-    // are laid again after the restore where this server allows.
+    // the pair function) and the desk's functions: they belong to the
+    // program, not to the data, and are laid again after the restore where
+    // this server allows (the live database keeps its own meanwhile).
     static const QRegularExpression schemaEntry(
         QStringLiteral(R"(^\d+;\s+\d+\s+\d+\s+(SCHEMA|COMMENT\s+-\s+SCHEMA|EXTENSION|COMMENT\s+-\s+EXTENSION)\s)"));
     static const QRegularExpression objectEntry(QStringLiteral(R"(^\d+;\s+\d+\s+\d+\s+(FUNCTION|INDEX)\s+\S+\s+([^\s(]+))"));
@@ -900,8 +903,9 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
         if (schemaEntry.match(line).hasMatch())
             continue;
         if (const auto m = objectEntry.match(line); m.hasMatch()
-            && (m.captured(1) == QStringLiteral("FUNCTION") ? m.captured(2) == TitleIndex::pairFunction()
-                                                            : TitleIndex::isServerIndex(m.captured(2))))
+            && (m.captured(1) == QStringLiteral("FUNCTION")
+                    ? m.captured(2) == TitleIndex::pairFunction() || DeskFunctions::isDeskFunction(m.captured(2))
+                    : TitleIndex::isServerIndex(m.captured(2))))
             continue;
         listFile.write(line.toUtf8() + '\n');
     }
@@ -951,6 +955,7 @@ BackupOutcome DatabaseBackup::restoreServer(const QString &file)
     try {
         m_db.scalar(QStringLiteral("select count(*) from 用户管理"), {}, "DatabaseBackup::restoreServer");
         TitleIndex::create(m_db);
+        DeskFunctions::install(m_db);
     } catch (const DbError &e) {
         return outcome(BackupOutcome::Failed, QStringLiteral("还原后的数据无法读取"), e.details());
     }

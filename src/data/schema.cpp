@@ -4,6 +4,7 @@
 #include "data/rights.h"
 #include "data/rowcounts.h"
 #include "data/titleindex.h"
+#include "data/deskfunctions.h"
 
 namespace qandor::Schema {
 
@@ -385,6 +386,7 @@ void createIndexes(Database &db)
     for (const IndexDef &ix : Indexes)
         db.exec(createIndexSql(db.dialect(), ix, ix.unique, true), {}, "Schema::createIndexes");
     TitleIndex::create(db);
+    DeskFunctions::install(db);
 }
 
 // The stocktake's tables and its right, for a database made before them.
@@ -471,6 +473,8 @@ int createMissingIndexes(Database &db, QStringList *repeats)
     }
     // The title search's substring index, filled once from the rows there.
     made += TitleIndex::create(db);
+    // The desk's functions on the server, replaced when this release's differ.
+    DeskFunctions::install(db);
     return made;
 }
 

@@ -1,4 +1,5 @@
 #include "data/databasebackup.h"
+#include "data/deskfunctions.h"
 #include "data/statuswords.h"
 #include "support/testdb.h"
 
@@ -201,6 +202,9 @@ void TestDatabaseBackup::restoreBringsBackTheBackedUpRows()
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 图书资料 where 图书编号=?"), {bookNumber(0)}).toInt(), 1);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 图书资料 where 图书编号=?"), {QStringLiteral("NEW")}).toInt(), 0);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 读者类型 where 类型名称=?"), {QStringLiteral("后来的类型")}).toInt(), 0);
+    // The desk's server functions are still there, of this release.
+    if (t.server())
+        QCOMPARE(DeskFunctions::installedVersion(t.db()), DeskFunctions::Version);
     // New rows still get numbers after the restored ones.
     const qint64 id = t.db().insertReturningId(QStringLiteral("insert into 图书资料 (图书编号) values (?)"), {QStringLiteral("X")}, QStringLiteral("ID"));
     QVERIFY(id > t.db().scalar(QStringLiteral("select max(ID) from 图书资料 where 图书编号<>?"), {QStringLiteral("X")}).toLongLong());
