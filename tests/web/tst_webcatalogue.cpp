@@ -57,6 +57,8 @@ struct WebLibrary : DeskFixture {
         db().exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (0,'I','文学')"));
         server.setToday(Today);
         server.setLibraryName(QStringLiteral("城东图书馆"));
+        // As `qandor web` runs: worker threads, each on its own connection.
+        server.setWorkers(2, [&t] { return t.openSecondConnection(); });
         port = server.start(QHostAddress::LocalHost, 0);
     }
     void addBookRow(const QString &n, const QString &title, const QString &isbn, const QString &status, const QString &author,
