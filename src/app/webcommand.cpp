@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ const char *const Usage =
     "  --listen 地址:端口  监听的地址和端口，缺省 127.0.0.1:8080；对馆外开放时请放在提供 HTTPS 的反向代理之后\n"
     "  --home 文件夹       含 database/set.ini 的程序数据文件夹，缺省为程序所在文件夹（或 QANDOR_HOME）\n"
     "  --trusted-proxy 地址  反向代理的地址：只有来自它的请求才采用 X-Forwarded-For（读者地址）和 X-Forwarded-Proto\n"
-    "  --threads 数目       同时处理请求的工作线程数（每个线程一个数据库连接），1～16，缺省 4\n"
+    "  --threads 数目       同时处理请求的工作线程数（每个线程一个数据库连接），1～16，缺省为处理器核数（至少 2）\n"
     "访问日志写到标准输出；收到 SIGTERM 或 Ctrl+C 时停止。\n"
     "网上目录不升级数据库：请先在一台工作站上启动一次本版本的程序。\n";
 
@@ -57,7 +59,9 @@ int webCommand(const QString &defaultAppPath, const QStringList &args, QTextStre
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = 8080;
     QHostAddress proxy;
-    int threads = 4;
+    // As many workers as cores: more only make the desks' statements wait
+    // for a core while the web is busy (measured on two cores).
+    int threads = std::clamp(QThread::idealThreadCount(), 2, 16);
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
