@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,11 +21,12 @@ namespace qandor {
 namespace {
 
 const char *const Usage =
-    "用法：qandor web [--listen 地址:端口] [--home 文件夹] [--trusted-proxy 地址]\n"
+    "用法：qandor web [--listen 地址:端口] [--home 文件夹] [--trusted-proxy 地址] [--threads 数目]\n"
     "启动读者网上馆藏目录（检索、馆藏状态、公告；读者登录后查看借阅、续借、预定），与工作站使用 database/set.ini 所指的同一个数据库。\n"
     "  --listen 地址:端口  监听的地址和端口，缺省 127.0.0.1:8080；对馆外开放时请放在提供 HTTPS 的反向代理之后\n"
     "  --home 文件夹       含 database/set.ini 的程序数据文件夹，缺省为程序所在文件夹（或 QANDOR_HOME）\n"
     "  --trusted-proxy 地址  反向代理的地址：只有来自它的请求才采用 X-Forwarded-For（读者地址）和 X-Forwarded-Proto\n"
+    "  --threads 数目       同时处理请求的工作线程数（每个线程一个数据库连接），1～16，缺省为处理器核数（至少 2）\n"
     "访问日志写到标准输出；收到 SIGTERM 或 Ctrl+C 时停止。\n"
     "网上目录不升级数据库：请先在一台工作站上启动一次本版本的程序。\n";
 
@@ -56,6 +59,9 @@ int webCommand(const QString &defaultAppPath, const QStringList &args, QTextStre
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = 8080;
     QHostAddress proxy;
+    // As many workers as cores: more only make the desks' statements wait
+    // for a core while the web is busy (measured on two cores).
+    int threads = std::clamp(QThread::idealThreadCount(), 2, 16);
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -65,6 +71,15 @@ int webCommand(const QString &defaultAppPath, const QStringList &args, QTextStre
         if (a == QLatin1String("--trusted-proxy") && i + 1 < args.size()) {
             if (!proxy.setAddress(args.at(++i))) {
                 err << QStringLiteral("反向代理地址不正确：") << args.at(i) << '\n';
+                return 2;
+            }
+            continue;
+        }
+        if (a == QLatin1String("--threads") && i + 1 < args.size()) {
+            bool ok = false;
+            threads = args.at(++i).toInt(&ok);
+            if (!ok || threads < 1 || threads > 16) {
+                err << QStringLiteral("工作线程数不正确：") << args.at(i) << QStringLiteral("（应为 1～16）\n");
                 return 2;
             }
             continue;
@@ -110,6 +125,17 @@ int webCommand(const QString &defaultAppPath, const QStringList &args, QTextStre
     web::WebServer server(*db, out);
     server.setLibraryName(params.LibraryName);
     server.setTrustedProxy(proxy);
+    // Each worker reads over a connection of its own: the file in WAL mode
+    // and the server both serve readers side by side, and a reader never
+    // holds a write lock.
+    server.setWorkers(threads, [appPath] {
+        QString why;
+        QTextStream whyStream(&why);
+        std::unique_ptr<Database> one = openConfiguredDatabase(appPath, whyStream);
+        if (!one)
+            throw DbError(QStringLiteral("网上目录"), {}, why.trimmed());
+        return one;
+    });
     const quint16 bound = server.start(address, port);
     if (bound == 0) {
         err << QStringLiteral("无法在 ") << address.toString() << QLatin1Char(':') << port

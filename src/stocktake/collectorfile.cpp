@@ -86,22 +86,21 @@ CollectorLoad applyCollectorFile(StocktakeScanner &scanner, const CollectorParse
     CollectorLoad out;
     out.badLines = parsed.badLines;
     const int total = int(parsed.lines.size());
-    // A few hundred scans a commit: the file is still there if the load
-    // stops, and loading it again only repeats what was kept.
-    constexpr int Chunk = 500;
+    // A thousand scans a commit, looked up and written a few hundred at a
+    // time: the file is still there if the load stops, and loading it again
+    // only repeats what was kept.
+    constexpr int Chunk = 1000;
     for (int start = 0; start < total; start += Chunk) {
         CollectorLoad pending = out;
         const int end = std::min(total, start + Chunk);
+        QList<StocktakeScanner::Typed> lines;
+        lines.reserve(end - start);
+        for (int i = start; i < end; ++i)
+            lines.append({parsed.lines.at(i).number, parsed.lines.at(i).at});
         try {
             Transaction tx(scanner.db());
-            for (int i = start; i < end; ++i) {
-                const CollectorLine &l = parsed.lines.at(i);
-                ScanOutcome o;
-                try {
-                    o = scanner.scan(l.number, l.at);
-                } catch (const DbError &e) {
-                    throw DbError(QStringLiteral("第") + QString::number(l.lineNumber) + QStringLiteral("行"), e.sql(), e.driverText(), e.kind());
-                }
+            const QList<ScanOutcome> outcomes = scanner.scanMany(lines);
+            for (const ScanOutcome &o : outcomes) {
                 ++pending.applied;
                 switch (o.result) {
                 case ScanResult::Counted: ++pending.counted; break;
@@ -117,7 +116,8 @@ CollectorLoad applyCollectorFile(StocktakeScanner &scanner, const CollectorParse
             }
             tx.commit();
         } catch (const DbError &e) {
-            out.failure = e.where() + QStringLiteral("：") + e.userMessage();
+            out.failure = QStringLiteral("第") + QString::number(parsed.lines.at(start).lineNumber) + QStringLiteral("～")
+                          + QString::number(parsed.lines.at(end - 1).lineNumber) + QStringLiteral("行：") + e.userMessage();
             return out;
         }
         out = pending;

@@ -2,8 +2,10 @@
 #include "data/statuswords.h"
 
 #include <QHash>
-#include <algorithm>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <tuple>
 
 namespace qandor {
 
@@ -234,32 +236,62 @@ StocktakeScanner::~StocktakeScanner()
     }
 }
 
-QList<StocktakeScanner::Copy> StocktakeScanner::find(const QString &number)
+QSqlQuery &StocktakeScanner::statement(const QString &sql)
 {
-    QList<Copy> out;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, m_db.prepare(sql, "StocktakeScanner"));
+    return it.value();
+}
+
+namespace {
+
+QString marks(qsizetype n)
+{
+    QString m;
+    m.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        m += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return m;
+}
+
+// Numbers a look-up statement takes at once, rows an insert writes at once:
+// far under the bound values either kind allows.
+constexpr qsizetype LookupChunk = 500;
+constexpr qsizetype InsertChunk = 100;
+
+} // namespace
+
+QHash<QString, QList<StocktakeScanner::Copy>> StocktakeScanner::find(const QStringList &numbers)
+{
+    QHash<QString, QList<Copy>> out;
     for (StockKind kind : {StockKind::Book, StockKind::Magazine}) {
         const KindTable t = kindTable(kind);
-        QSqlQuery q = m_db.exec(QStringLiteral("select 状态,存放位置,分类号,") + (kind == StockKind::Book ? QStringLiteral("批次") : QStringLiteral("''"))
-                                    + QStringLiteral(",入库时间,") + t.title + QStringLiteral(" from ") + t.table + QStringLiteral(" where ")
-                                    + t.number + QStringLiteral("=?"),
-                                {number}, "StocktakeScanner::find");
-        if (q.next()) {
-            Copy c{kind, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed(),
-                   q.value(3).toString().trimmed(), q.value(5).toString().trimmed(), toDate(q.value(4))};
-            c.inScope = m_info.scope.coversCopy(kind, c.classNumber, c.location, c.batch, c.entered);
-            out << c;
+        for (qsizetype start = 0; start < numbers.size(); start += LookupChunk) {
+            const QStringList part = numbers.mid(start, LookupChunk);
+            QSqlQuery &q = statement(QStringLiteral("select ") + t.number + QStringLiteral(",状态,存放位置,分类号,")
+                                     + (kind == StockKind::Book ? QStringLiteral("批次") : QStringLiteral("''")) + QStringLiteral(",入库时间,")
+                                     + t.title + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number + QStringLiteral(" in (")
+                                     + marks(part.size()) + QLatin1Char(')'));
+            QVariantList binds;
+            binds.reserve(part.size());
+            for (const QString &n : part)
+                binds << n;
+            m_db.execPrepared(q, binds, "StocktakeScanner::find");
+            while (q.next()) {
+                Copy c{kind, q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
+                       q.value(4).toString().trimmed(), q.value(6).toString().trimmed(), toDate(q.value(5))};
+                c.inScope = m_info.scope.coversCopy(kind, c.classNumber, c.location, c.batch, c.entered);
+                out[q.value(0).toString().trimmed()] << c;
+            }
+            q.finish();
         }
     }
     return out;
 }
 
-ScanOutcome StocktakeScanner::scan(const QString &typed, const QDateTime &at)
+QString StocktakeScanner::decide(ScanOutcome &o, const QList<Copy> &found) const
 {
-    ScanOutcome o;
-    o.number = typed.trimmed();
-    if (o.number.isEmpty())
-        return o;
-    const QList<Copy> found = find(o.number);
     // A number that is both a book and a magazine: the copy in this
     // stocktake's scope is the one on this shelf; when both are (or
     // neither), the kind the stocktake covers first, books before magazines.
@@ -273,69 +305,164 @@ ScanOutcome StocktakeScanner::scan(const QString &typed, const QDateTime &at)
     if (!copy && !found.isEmpty())
         copy = &found.first();
 
-    QString word;
     if (!copy) {
         o.result = ScanResult::Unknown;
-        word = ScanWord::Unknown;
-    } else {
-        o.kind = copy->kind;
-        o.title = copy->title;
-        o.location = copy->location;
-        o.classNumber = copy->classNumber;
-        o.statusSeen = copy->status;
-        o.inScope = copy->inScope;
-        if (copy->status == Status::Copy::Lent) {
-            o.result = ScanResult::LentFound;
-            word = ScanWord::LentFound;
-        } else if (copy->status == Status::Copy::Lost) {
-            o.result = ScanResult::LostFound;
-            word = ScanWord::LostFound;
-        } else if (copy->inScope) {
-            o.result = ScanResult::Counted;
-            word = ScanWord::Counted;
-        } else if (!m_info.scope.locations.isEmpty() && !m_info.scope.locations.contains(copy->location)) {
-            o.result = ScanResult::Misplaced;
-            word = ScanWord::Misplaced;
-        } else {
-            o.result = ScanResult::OutOfScope;
-            word = ScanWord::OutOfScope;
+        return ScanWord::Unknown;
+    }
+    o.kind = copy->kind;
+    o.title = copy->title;
+    o.location = copy->location;
+    o.classNumber = copy->classNumber;
+    o.statusSeen = copy->status;
+    o.inScope = copy->inScope;
+    if (copy->status == Status::Copy::Lent) {
+        o.result = ScanResult::LentFound;
+        return ScanWord::LentFound;
+    }
+    if (copy->status == Status::Copy::Lost) {
+        o.result = ScanResult::LostFound;
+        return ScanWord::LostFound;
+    }
+    if (copy->inScope) {
+        o.result = ScanResult::Counted;
+        return ScanWord::Counted;
+    }
+    if (!m_info.scope.locations.isEmpty() && !m_info.scope.locations.contains(copy->location)) {
+        o.result = ScanResult::Misplaced;
+        return ScanWord::Misplaced;
+    }
+    o.result = ScanResult::OutOfScope;
+    return ScanWord::OutOfScope;
+}
+
+ScanOutcome StocktakeScanner::scan(const QString &typed, const QDateTime &at)
+{
+    return scanMany({Typed{typed, at}}).first();
+}
+
+QList<ScanOutcome> StocktakeScanner::scanMany(const QList<Typed> &typed)
+{
+    QList<ScanOutcome> out(typed.size());
+    QStringList numbers;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        out[i].number = typed.at(i).number.trimmed();
+        if (!out[i].number.isEmpty() && !seen.contains(out[i].number)) {
+            seen.insert(out[i].number);
+            numbers << out[i].number;
         }
     }
-    const QString kindWord = o.kind ? stockKindWord(*o.kind) : QString();
-    const QDateTime when = at.isValid() ? at : QDateTime::currentDateTime();
-    // The scan row and, for a lost copy, its return to the shelf and the
+    if (numbers.isEmpty())
+        return out;
+    const QHash<QString, QList<Copy>> found = find(numbers);
+
+    // Each line decided; the first line of a copy is written, a later one
+    // is a repeat of it.
+    struct Row {
+        qsizetype line;
+        QString kindWord, word;
+    };
+    QList<Row> rows;
+    QHash<QString, qsizetype> firstLine; // kind word | number -> line
+    QList<std::pair<qsizetype, qsizetype>> sameBatch; // line, its first line
+    QList<QString> words(typed.size());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        ScanOutcome &o = out[i];
+        if (o.number.isEmpty())
+            continue;
+        words[i] = decide(o, found.value(o.number));
+        const QString kindWord = o.kind ? stockKindWord(*o.kind) : QString();
+        const QString key = kindWord + QLatin1Char('|') + o.number;
+        if (const auto it = firstLine.constFind(key); it != firstLine.constEnd()) {
+            sameBatch.append({i, it.value()});
+            continue;
+        }
+        firstLine.insert(key, i);
+        rows.append({i, kindWord, words[i]});
+    }
+
+    // Written in the order of the key: two desks loading files with the same
+    // copies wait for each other instead of locking crosswise.
+    std::sort(rows.begin(), rows.end(), [&out](const Row &a, const Row &b) {
+        return std::tie(a.kindWord, out.at(a.line).number) < std::tie(b.kindWord, out.at(b.line).number);
+    });
+    // The scan rows and, for a lost copy, its return to the shelf and the
     // note of it: all or nothing. Another desk's row for the same copy
     // makes this one a repeat.
     Transaction tx(m_db);
-    const int added = m_db.execAffected(
-        QStringLiteral("insert into 盘点扫描 (盘点ID,种类,编号,结果,扫描时状态,存放位置,分类号,扫描时间,操作员) values (?,?,?,?,?,?,?,?,?) "
-                       "on conflict do nothing"),
-        {m_info.id, kindWord, o.number, word, o.statusSeen, o.location, o.classNumber, when, m_operator}, "StocktakeScanner::scan");
-    if (added != 1) {
-        tx.commit();
-        o.earlier = m_db.scalar(QStringLiteral("select 结果 from 盘点扫描 where 盘点ID=? and 种类=? and 编号=?"),
-                                {m_info.id, kindWord, o.number}, "StocktakeScanner::scan")
-                        .toString()
-                        .trimmed();
-        o.result = ScanResult::Repeat;
-        o.line = lineFor(o);
-        return o;
+    QSet<QString> written; // kind word | number
+    for (qsizetype start = 0; start < rows.size(); start += InsertChunk) {
+        const qsizetype n = std::min(InsertChunk, rows.size() - start);
+        QString values;
+        QVariantList binds;
+        binds.reserve(n * 9);
+        for (qsizetype r = start; r < start + n; ++r) {
+            const Row &row = rows.at(r);
+            const ScanOutcome &o = out.at(row.line);
+            values += (r > start ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?)");
+            const QDateTime &at = typed.at(row.line).at;
+            binds << m_info.id << row.kindWord << o.number << row.word << o.statusSeen << o.location << o.classNumber
+                  << (at.isValid() ? at : now) << m_operator;
+        }
+        QSqlQuery &q = statement(QStringLiteral("insert into 盘点扫描 (盘点ID,种类,编号,结果,扫描时状态,存放位置,分类号,扫描时间,操作员) values ") + values
+                                 + QStringLiteral(" on conflict do nothing returning 种类,编号"));
+        m_db.execPrepared(q, binds, "StocktakeScanner::scan");
+        while (q.next())
+            written.insert(q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed());
+        q.finish();
     }
-    if (o.result == ScanResult::LostFound) {
+    // Rows another desk (or an earlier load) wrote first: what they found.
+    QStringList earlierNumbers;
+    for (const Row &row : std::as_const(rows))
+        if (!written.contains(row.kindWord + QLatin1Char('|') + out.at(row.line).number))
+            earlierNumbers << out.at(row.line).number;
+    QHash<QString, QString> earlier; // kind word | number -> result word
+    for (qsizetype start = 0; start < earlierNumbers.size(); start += LookupChunk) {
+        const QStringList part = earlierNumbers.mid(start, LookupChunk);
+        QVariantList binds{m_info.id};
+        for (const QString &n : part)
+            binds << n;
+        QSqlQuery &q = statement(QStringLiteral("select 种类,编号,结果 from 盘点扫描 where 盘点ID=? and 编号 in (") + marks(part.size())
+                                 + QLatin1Char(')'));
+        m_db.execPrepared(q, binds, "StocktakeScanner::scan");
+        while (q.next())
+            earlier.insert(q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed(), q.value(2).toString().trimmed());
+        q.finish();
+    }
+    for (const Row &row : std::as_const(rows)) {
+        ScanOutcome &o = out[row.line];
+        const QString key = row.kindWord + QLatin1Char('|') + o.number;
+        if (!written.contains(key)) {
+            o.earlier = earlier.value(key);
+            o.result = ScanResult::Repeat;
+            continue;
+        }
+        if (o.result != ScanResult::LostFound)
+            continue;
         const KindTable t = kindTable(*o.kind);
         const int back = m_db.execAffected(QStringLiteral("update ") + t.table + QStringLiteral(" set 状态=? where ") + t.number
                                                + QStringLiteral("=? and 状态=?"),
                                            {Status::Copy::OnShelf, o.number, Status::Copy::Lost}, "StocktakeScanner::scan");
         if (back == 1)
             m_db.exec(QStringLiteral("insert into 盘点日志 (盘点ID,动作,种类,编号,数量,备注,操作员,时间) values (?,?,?,?,1,?,?,?)"),
-                      {m_info.id, QStringLiteral("找回"), kindWord, o.number,
-                       QString(QStringLiteral("盘点“") + m_info.name + QStringLiteral("”扫描到遗失的") + kindWord + QStringLiteral("，状态改为在馆")),
-                       m_operator, QDateTime::currentDateTime()},
+                      {m_info.id, QStringLiteral("找回"), row.kindWord, o.number,
+                       QString(QStringLiteral("盘点“") + m_info.name + QStringLiteral("”扫描到遗失的") + row.kindWord + QStringLiteral("，状态改为在馆")),
+                       m_operator, now},
                       "StocktakeScanner::scan");
     }
     tx.commit();
-    o.line = lineFor(o);
-    return o;
+    // A number twice in one batch: the second is a repeat of the first.
+    for (const auto &[line, first] : std::as_const(sameBatch)) {
+        ScanOutcome &o = out[line];
+        const ScanOutcome &f = out.at(first);
+        o.earlier = f.result == ScanResult::Repeat ? f.earlier : words.at(first);
+        o.result = ScanResult::Repeat;
+    }
+    for (ScanOutcome &o : out)
+        if (!o.number.isEmpty())
+            o.line = lineFor(o);
+    return out;
 }
 
 QString StocktakeScanner::lineFor(const ScanOutcome &o)

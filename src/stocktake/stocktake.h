@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -99,6 +101,15 @@ public:
     // stamp (now when invalid). Throws DbError (nothing of this scan written).
     ScanOutcome scan(const QString &typed, const QDateTime &at = QDateTime());
 
+    struct Typed {
+        QString number;
+        QDateTime at;
+    };
+    // Many numbers at once, as a collector's file gives them: the outcomes
+    // scan() would give them one after another (a number twice is a repeat
+    // the second time), from a few statements for the lot. All or nothing.
+    QList<ScanOutcome> scanMany(const QList<Typed> &typed);
+
     static QString lineFor(const ScanOutcome &o);
 
 private:
@@ -108,9 +119,16 @@ private:
         QDate entered;
         bool inScope = false;
     };
-    QList<Copy> find(const QString &number);
+    // The copies of the numbers in both tables, by trimmed number.
+    QHash<QString, QList<Copy>> find(const QStringList &numbers);
+    // The result word of a scan, the outcome's fields filled from the copy.
+    QString decide(ScanOutcome &o, const QList<Copy> &found) const;
+    // Statements kept prepared while the scanner lives (the file parses
+    // each text only once).
+    QSqlQuery &statement(const QString &sql);
 
     Database &m_db;
+    QHash<QString, QSqlQuery> m_statements;
     StocktakeInfo m_info;
     QString m_operator;
 };

@@ -22,12 +22,15 @@ const QList<Table> &tablesOf()
 }
 
 // Never scanned in this stocktake, and no loan of it came back since the
-// stocktake was opened.
+// stocktake was opened. Both as a list the database makes once and probes
+// per copy (a probe of the loans per copy costs a whole library's report
+// seconds); the lists leave out empty numbers, which would make "not in"
+// false for every copy.
 QString unseenSql(const Table &t)
 {
-    return QStringLiteral(" and not exists (select 1 from 盘点扫描 S where S.盘点ID=? and S.种类=? and S.编号=C.") + t.number
-        + QStringLiteral(") and not exists (select 1 from ") + t.loans + QStringLiteral(" L where L.") + t.number + QStringLiteral("=C.")
-        + t.number + QStringLiteral(" and L.实还日期>=?)");
+    return QStringLiteral(" and C.") + t.number + QStringLiteral(" not in (select S.编号 from 盘点扫描 S where S.盘点ID=? and S.种类=? and S.编号 is not null)")
+        + QStringLiteral(" and C.") + t.number + QStringLiteral(" not in (select L.") + t.number + QStringLiteral(" from ") + t.loans
+        + QStringLiteral(" L where L.实还日期>=? and L.") + t.number + QStringLiteral(" is not null)");
 }
 
 QVariantList unseenBinds(const StocktakeInfo &info, const Table &t)
@@ -40,33 +43,46 @@ QVariantList unseenBinds(const StocktakeInfo &info, const Table &t)
 StocktakeReport StocktakeReport::make(Database &db, const StocktakeInfo &info)
 {
     StocktakeReport r;
+    const Dialect &d = db.dialect();
+    // The missing copies of both kinds in one statement, in the report's
+    // order (location, class, number): a whole library's report is mostly
+    // these rows, and the database sorts them faster than a list of rows.
+    QStringList parts;
+    QVariantList binds;
     for (const Table &t : tablesOf()) {
         if (!info.scope.covers(t.kind))
             continue;
-        QSqlQuery q = db.exec(QStringLiteral("select C.") + t.number + QStringLiteral(",C.") + t.title + QStringLiteral(",C.分类号,C.存放位置,C.状态 from ")
-                                  + t.copies + QStringLiteral(" C where ") + info.scope.sql(t.kind, db.dialect(), QStringLiteral("C"))
-                                  + QStringLiteral(" and ") + Status::Copy::onShelfSql(QStringLiteral("C.状态")) + unseenSql(t),
-                              unseenBinds(info, t), "StocktakeReport::missing");
-        while (q.next()) {
-            StocktakeReportRow row{QStringLiteral("缺失"), stockKindWord(t.kind), q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                                   q.value(2).toString().trimmed(), q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), {}};
-            if (row.status == Status::Copy::Reserved)
-                row.note = QStringLiteral("预定，或在预约架上");
-            r.rows << row;
-            ++r.missing;
-        }
+        parts << QStringLiteral("select ") + d.quote(stockKindWord(t.kind)) + QStringLiteral(" as kind,trim(C.") + t.number
+                     + QStringLiteral(") as num,trim(C.") + t.title + QStringLiteral("),trim(coalesce(C.分类号,'')) as cls,trim(coalesce(C.存放位置,'')) as loc,")
+                     + QStringLiteral("trim(coalesce(C.状态,'')) from ") + t.copies + QStringLiteral(" C where ")
+                     + info.scope.sql(t.kind, d, QStringLiteral("C")) + QStringLiteral(" and ") + Status::Copy::onShelfSql(QStringLiteral("C.状态"))
+                     + unseenSql(t);
+        binds << unseenBinds(info, t);
     }
-    // What the scans found: the title from the copy as it is now.
+    if (!parts.isEmpty()) {
+        QSqlQuery q = db.exec(QStringLiteral("select * from (") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") m order by ") + d.textOrder(QStringLiteral("loc")) + QLatin1Char(',')
+                                  + d.textOrder(QStringLiteral("cls")) + QLatin1Char(',') + d.textOrder(QStringLiteral("num")),
+                              binds, "StocktakeReport::missing");
+        const QString missing = QStringLiteral("缺失"), reservedNote = QStringLiteral("预定，或在预约架上");
+        while (q.next()) {
+            StocktakeReportRow row{missing, q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                   q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), {}};
+            if (row.status == Status::Copy::Reserved)
+                row.note = reservedNote;
+            r.rows << row;
+        }
+        r.missing = int(r.rows.size());
+    }
+    // What the scans found (a few rows beside the missing ones): the title
+    // from the copy as it is now.
+    QList<StocktakeReportRow> found;
     QSqlQuery s = db.exec(QStringLiteral("select S.种类,S.编号,S.结果,S.扫描时状态,S.存放位置,S.分类号,B.图书名称,M.期刊名称,S.操作员,S.扫描时间 from 盘点扫描 S "
                                          "left join 图书资料 B on S.种类=? and B.图书编号=S.编号 "
-                                         "left join 期刊资料 M on S.种类=? and M.期刊编号=S.编号 where S.盘点ID=?"),
-                          {stockKindWord(StockKind::Book), stockKindWord(StockKind::Magazine), info.id}, "StocktakeReport::scans");
+                                         "left join 期刊资料 M on S.种类=? and M.期刊编号=S.编号 where S.盘点ID=? and S.结果 not in (?,?)"),
+                          {stockKindWord(StockKind::Book), stockKindWord(StockKind::Magazine), info.id, ScanWord::Counted, ScanWord::LostFound},
+                          "StocktakeReport::scans");
     while (s.next()) {
         const QString word = s.value(2).toString().trimmed();
-        if (word == ScanWord::Counted || word == ScanWord::LostFound) {
-            ++r.counted;
-            continue;
-        }
         StocktakeReportRow row;
         row.category = word;
         row.kind = s.value(0).toString().trimmed();
@@ -86,25 +102,18 @@ StocktakeReport StocktakeReport::make(Database &db, const StocktakeInfo &info)
         } else {
             ++r.outOfScope;
         }
-        r.rows << row;
+        found << row;
     }
-    // A whole library's report has most of its rows missing: the category
-    // is ranked once per row, and the comparison copies nothing.
-    static const QStringList order{QStringLiteral("缺失"), ScanWord::Misplaced, ScanWord::LentFound, ScanWord::Unknown, ScanWord::OutOfScope};
-    QList<std::pair<int, qsizetype>> keys;
-    keys.reserve(r.rows.size());
-    for (qsizetype i = 0; i < r.rows.size(); ++i)
-        keys.append({int(order.indexOf(r.rows.at(i).category)), i});
-    std::sort(keys.begin(), keys.end(), [&r](const std::pair<int, qsizetype> &x, const std::pair<int, qsizetype> &y) {
-        const StocktakeReportRow &a = r.rows.at(x.second);
-        const StocktakeReportRow &b = r.rows.at(y.second);
-        return std::tie(x.first, a.location, a.classNumber, a.number) < std::tie(y.first, b.location, b.classNumber, b.number);
+    s.finish();
+    r.counted = db.scalar(QStringLiteral("select count(*) from 盘点扫描 where 盘点ID=? and 结果 in (?,?)"), {info.id, ScanWord::Counted, ScanWord::LostFound},
+                          "StocktakeReport::scans")
+                    .toInt();
+    static const QStringList order{ScanWord::Misplaced, ScanWord::LentFound, ScanWord::Unknown, ScanWord::OutOfScope};
+    std::stable_sort(found.begin(), found.end(), [](const StocktakeReportRow &a, const StocktakeReportRow &b) {
+        const qsizetype ra = order.indexOf(a.category), rb = order.indexOf(b.category);
+        return std::tie(ra, a.location, a.classNumber, a.number) < std::tie(rb, b.location, b.classNumber, b.number);
     });
-    QList<StocktakeReportRow> sorted;
-    sorted.reserve(r.rows.size());
-    for (const auto &k : std::as_const(keys))
-        sorted.append(std::move(r.rows[k.second]));
-    r.rows = std::move(sorted);
+    r.rows << found;
     return r;
 }
 

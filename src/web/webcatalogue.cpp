@@ -3,6 +3,8 @@
 #include "data/statuswords.h"
 #include "data/titleindex.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -162,53 +164,157 @@ SearchResult WebCatalogue::search(ItemKind kind, SearchField field, const QStrin
         break;
     }
     }
-    const QString where = QStringLiteral(" where ") + cond + QStringLiteral(" and ") + Public;
-    const QString scanned = QStringLiteral("select ") + keyExpr(kind) + QStringLiteral(" as k,") + t.title + QStringLiteral(" as t,") + t.number
-                            + QStringLiteral(" as n from ") + t.table + where + d.limit(MaxCopiesScanned + 1);
-    QVariantList pageBinds = binds;
-    pageBinds << page * PageSize;
-    QSqlQuery q = m_db.exec(QStringLiteral("select k,min(t),min(n) from (") + scanned + QStringLiteral(") s group by k order by ")
-                                + d.textOrder(QStringLiteral("min(t)")) + QStringLiteral(",k") + d.limit(PageSize + 1)
-                                + QStringLiteral(" offset ?"),
-                            pageBinds, "WebCatalogue::search");
-    QStringList firsts;
-    while (q.next())
-        firsts << q.value(2).toString();
-    q.finish();
-    r.more = firsts.size() > PageSize;
-    if (r.more)
-        firsts.removeLast();
-    r.truncated = m_db.scalar(QStringLiteral("select count(*) from (select 1 as x from ") + t.table + where
-                                  + d.limit(MaxCopiesScanned + 1) + QStringLiteral(") c"),
-                              binds, "WebCatalogue::search")
-                      .toInt()
-                  > MaxCopiesScanned;
-    for (const QString &n : std::as_const(firsts)) {
-        TitleDetails one;
-        if (details(kind, n, one))
-            r.titles.append(one);
+    // One statement groups the copies found (at most MaxCopiesScanned) by
+    // title in the page order, and says whether there were more.
+    const QString cacheKey = QString::number(int(kind)) + QLatin1Char('|') + QString::number(int(field)) + QLatin1Char('|') + text;
+    std::shared_ptr<const SearchCache::Grouped> grouped = m_cache ? m_cache->find(cacheKey) : nullptr;
+    if (!grouped) {
+        auto g = std::make_shared<SearchCache::Grouped>();
+        const QString scanned = QStringLiteral("select ") + keyExpr(kind) + QStringLiteral(" as k,") + t.title + QStringLiteral(" as t,")
+                                + t.number + QStringLiteral(" as n from ") + t.table + QStringLiteral(" where ") + cond + QStringLiteral(" and ")
+                                + Public + d.limit(MaxCopiesScanned + 1);
+        QSqlQuery q = m_db.exec(QStringLiteral("select k,min(n),sum(count(*)) over () from (") + scanned
+                                    + QStringLiteral(") s group by k order by ") + d.textOrder(QStringLiteral("min(t)")) + QStringLiteral(",k")
+                                    + d.limit(MaxPage * PageSize + 1),
+                                binds, "WebCatalogue::search");
+        while (q.next()) {
+            g->keys.append({q.value(0).toString(), q.value(1).toString()});
+            g->truncated = q.value(2).toLongLong() > MaxCopiesScanned;
+        }
+        q.finish();
+        grouped = g;
+        if (m_cache)
+            m_cache->insert(cacheKey, grouped);
     }
+    r.truncated = grouped->truncated;
+    const QList<std::pair<QString, QString>> keys = grouped->keys.mid(qsizetype(page) * PageSize, PageSize);
+    r.more = grouped->keys.size() > qsizetype(page + 1) * PageSize;
+    r.titles = titlesOfKeys(kind, keys);
     return r;
 }
 
-void WebCatalogue::fillCopies(WebTitle &w, const QString &where, const QVariantList &binds)
+std::shared_ptr<const SearchCache::Grouped> SearchCache::find(const QString &key)
 {
-    const Terms &t = terms(w.kind);
-    const bool magazine = w.kind == ItemKind::Magazine;
-    QSqlQuery q = m_db.exec(QStringLiteral("select c.") + t.number + QStringLiteral(",c.状态,") + (magazine ? QStringLiteral("''") : QStringLiteral("c.索书号"))
-                                + QStringLiteral(",c.存放位置,(select max(l.应还日期) from ") + t.loanTable + QStringLiteral(" l where l.") + t.number
-                                + QStringLiteral("=c.") + t.number + QStringLiteral(" and l.状态=?) from ") + t.table + QStringLiteral(" c where ")
-                                + where + QStringLiteral(" and ") + Public + QStringLiteral(" order by c.") + t.number
-                                + m_db.dialect().limit(MaxCopiesShown),
-                            QVariantList{Status::Loan::Open} + binds, "WebCatalogue::copies");
-    while (q.next()) {
-        WebCopy c;
-        c.number = q.value(0).toString().trimmed();
-        c.status = bucketOf(q.value(1).toString());
-        c.callNumber = q.value(2).toString().trimmed();
-        c.location = q.value(3).toString().trimmed();
-        if (c.status == Status::Copy::Lent)
-            c.due = toDate(q.value(4));
+    const QMutexLocker locker(&m_lock);
+    const auto it = m_kept.constFind(key);
+    if (it == m_kept.constEnd() || m_clock.elapsed() - it->atMs > m_keepMs)
+        return nullptr;
+    return it->grouped;
+}
+
+void SearchCache::insert(const QString &key, std::shared_ptr<const Grouped> grouped)
+{
+    const QMutexLocker locker(&m_lock);
+    const qint64 now = m_clock.elapsed();
+    if (m_kept.size() >= m_max) {
+        // Forget the stale ones; when all are fresh, all of them.
+        for (auto it = m_kept.begin(); it != m_kept.end();)
+            it = now - it->atMs > m_keepMs ? m_kept.erase(it) : std::next(it);
+        if (m_kept.size() >= m_max)
+            m_kept.clear();
+    }
+    m_kept.insert(key, {std::move(grouped), now});
+}
+
+QList<WebTitle> WebCatalogue::titlesOfKeys(ItemKind kind, const QList<std::pair<QString, QString>> &keys)
+{
+    QList<WebTitle> out;
+    if (keys.isEmpty())
+        return out;
+    const Terms &t = terms(kind);
+    const bool magazine = kind == ItemKind::Magazine;
+    // The first copies' fields, in one statement.
+    QString marks;
+    QVariantList numbers;
+    for (const auto &k : keys) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        numbers << k.second;
+    }
+    QHash<QString, TitleDetails> firsts;
+    QVariantList codes, titles;
+    bool untitled = false;
+    {
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + detailColumns(kind) + QStringLiteral(",") + t.number + QStringLiteral(",") + t.title
+                                    + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number + QStringLiteral(" in (") + marks
+                                    + QStringLiteral(") and ") + Public,
+                                numbers, "WebCatalogue::titles");
+        while (q.next()) {
+            TitleDetails d;
+            readDetails(q, kind, d);
+            d.firstCopy = q.value(15).toString();
+            const QVariant code = q.value(7), title = q.value(16);
+            if (!code.toString().isEmpty())
+                codes << code;
+            else if (title.isNull())
+                untitled = true;
+            else
+                titles << title;
+            firsts.insert(d.firstCopy, d);
+        }
+    }
+    // The copies of all of them in one more: by the plain code, else by the
+    // title (both indexed), then kept by the grouping key.
+    QStringList any;
+    QVariantList binds{Status::Copy::Lent, Status::Loan::Open};
+    auto list = [](const QVariantList &values) {
+        QString m;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            m += i ? QStringLiteral(",?") : QStringLiteral("?");
+        return m;
+    };
+    if (!codes.isEmpty()) {
+        any << QStringLiteral("c.") + t.plainCode + QStringLiteral(" in (") + list(codes) + QLatin1Char(')');
+        binds << codes;
+    }
+    if (!titles.isEmpty()) {
+        any << QStringLiteral("c.") + t.title + QStringLiteral(" in (") + list(titles) + QLatin1Char(')');
+        binds << titles;
+    }
+    if (untitled)
+        any << QStringLiteral("c.") + t.title + QStringLiteral(" is null");
+    QHash<QString, QList<WebCopy>> copies;
+    if (!any.isEmpty()) {
+        // The due date is looked up only for the lent copies.
+        QSqlQuery q = m_db.exec(QStringLiteral("select ") + keyExpr(kind) + QStringLiteral(",c.") + t.number + QStringLiteral(",c.状态,")
+                                    + (magazine ? QStringLiteral("''") : QStringLiteral("c.索书号"))
+                                    + QStringLiteral(",c.存放位置,case when trim(c.状态)=? then (select max(l.应还日期) from ") + t.loanTable
+                                    + QStringLiteral(" l where l.") + t.number + QStringLiteral("=c.") + t.number
+                                    + QStringLiteral(" and l.状态=?) end from ") + t.table + QStringLiteral(" c where (") + any.join(QStringLiteral(" or "))
+                                    + QStringLiteral(") and ") + Public,
+                                binds, "WebCatalogue::copies");
+        QSet<QString> wanted;
+        for (const auto &k : keys)
+            wanted.insert(k.first);
+        while (q.next()) {
+            const QString key = q.value(0).toString();
+            if (!wanted.contains(key))
+                continue;
+            WebCopy c;
+            c.number = q.value(1).toString().trimmed();
+            c.status = bucketOf(q.value(2).toString());
+            c.callNumber = q.value(3).toString().trimmed();
+            c.location = q.value(4).toString().trimmed();
+            if (c.status == Status::Copy::Lent)
+                c.due = toDate(q.value(5));
+            copies[key].append(c);
+        }
+    }
+    for (const auto &[key, first] : keys) {
+        const auto it = firsts.constFind(first);
+        if (it == firsts.constEnd())
+            continue; // gone since the search
+        WebTitle w = *it;
+        QList<WebCopy> &mine = copies[key];
+        std::sort(mine.begin(), mine.end(), [](const WebCopy &a, const WebCopy &b) { return a.number < b.number; });
+        addCopies(w, mine.mid(0, MaxCopiesShown));
+        out.append(w);
+    }
+    return out;
+}
+
+void WebCatalogue::addCopies(WebTitle &w, const QList<WebCopy> &copies)
+{
+    for (const WebCopy &c : copies) {
         addCount(w.counts, c.status);
         addUnique(w.callNumbers, c.callNumber);
         addUnique(w.locations, c.location);
@@ -220,20 +326,40 @@ void WebCatalogue::fillCopies(WebTitle &w, const QString &where, const QVariantL
     std::sort(w.dueDates.begin(), w.dueDates.end());
 }
 
-bool WebCatalogue::details(ItemKind kind, const QString &number, TitleDetails &out)
+void WebCatalogue::fillCopies(WebTitle &w, const QString &where, const QVariantList &binds)
 {
-    const Terms &t = terms(kind);
-    const bool magazine = kind == ItemKind::Magazine;
-    const QString cols = magazine ? QStringLiteral("期刊名称,主编信息,出版社,标准ISBN,分类号,分类名,刊次,ISSN,出版地,出版日期,页码,'','','',图片")
-                                  : QStringLiteral("图书名称,作者信息,出版社,标准ISBN,分类号,分类名,'',ISBN,出版地,出版年,页码,版次,所属丛书,内容简介,图片");
-    QSqlQuery q = m_db.exec(QStringLiteral("select ") + cols + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number
-                                + QStringLiteral("=? and ") + Public,
-                            {number}, "WebCatalogue::details");
-    if (!q.next())
-        return false;
+    const Terms &t = terms(w.kind);
+    const bool magazine = w.kind == ItemKind::Magazine;
+    QSqlQuery q = m_db.exec(QStringLiteral("select c.") + t.number + QStringLiteral(",c.状态,") + (magazine ? QStringLiteral("''") : QStringLiteral("c.索书号"))
+                                + QStringLiteral(",c.存放位置,case when trim(c.状态)=? then (select max(l.应还日期) from ") + t.loanTable
+                                + QStringLiteral(" l where l.") + t.number + QStringLiteral("=c.") + t.number + QStringLiteral(" and l.状态=?) end from ")
+                                + t.table + QStringLiteral(" c where ") + where + QStringLiteral(" and ") + Public + QStringLiteral(" order by c.")
+                                + t.number + m_db.dialect().limit(MaxCopiesShown),
+                            QVariantList{Status::Copy::Lent, Status::Loan::Open} + binds, "WebCatalogue::copies");
+    QList<WebCopy> copies;
+    while (q.next()) {
+        WebCopy c;
+        c.number = q.value(0).toString().trimmed();
+        c.status = bucketOf(q.value(1).toString());
+        c.callNumber = q.value(2).toString().trimmed();
+        c.location = q.value(3).toString().trimmed();
+        if (c.status == Status::Copy::Lent)
+            c.due = toDate(q.value(4));
+        copies.append(c);
+    }
+    addCopies(w, copies);
+}
+
+QString WebCatalogue::detailColumns(ItemKind kind)
+{
+    return kind == ItemKind::Magazine ? QStringLiteral("期刊名称,主编信息,出版社,标准ISBN,分类号,分类名,刊次,ISSN,出版地,出版日期,页码,'','','',图片")
+                                      : QStringLiteral("图书名称,作者信息,出版社,标准ISBN,分类号,分类名,'',ISBN,出版地,出版年,页码,版次,所属丛书,内容简介,图片");
+}
+
+void WebCatalogue::readDetails(const QSqlQuery &q, ItemKind kind, TitleDetails &out)
+{
     out = TitleDetails{};
     out.kind = kind;
-    out.firstCopy = number;
     out.title = q.value(0).toString().trimmed();
     out.author = q.value(1).toString().trimmed();
     out.publisher = q.value(2).toString().trimmed();
@@ -241,14 +367,27 @@ bool WebCatalogue::details(ItemKind kind, const QString &number, TitleDetails &o
     out.classNumber = q.value(4).toString().trimmed();
     out.className = q.value(5).toString().trimmed();
     out.issue = q.value(6).toString().trimmed();
-    const QString code = q.value(7).toString().trimmed();
     out.place = q.value(8).toString().trimmed();
-    out.year = magazine ? toDate(q.value(9)).toString(QStringLiteral("yyyy-MM-dd")) : q.value(9).toString().trimmed();
+    out.year = kind == ItemKind::Magazine ? toDate(q.value(9)).toString(QStringLiteral("yyyy-MM-dd")) : q.value(9).toString().trimmed();
     out.pages = q.value(10).toString().trimmed();
     out.edition = q.value(11).toString().trimmed();
     out.series = q.value(12).toString().trimmed();
     out.summary = q.value(13).toString().trimmed();
     out.hasCover = !q.value(14).toByteArray().isEmpty();
+}
+
+bool WebCatalogue::details(ItemKind kind, const QString &number, TitleDetails &out)
+{
+    const Terms &t = terms(kind);
+    const bool magazine = kind == ItemKind::Magazine;
+    QSqlQuery q = m_db.exec(QStringLiteral("select ") + detailColumns(kind) + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number
+                                + QStringLiteral("=? and ") + Public,
+                            {number}, "WebCatalogue::details");
+    if (!q.next())
+        return false;
+    readDetails(q, kind, out);
+    out.firstCopy = number;
+    const QString code = q.value(7).toString().trimmed();
     q.finish();
     // The copies of the same title, by the grouping key, compared with the
     // values as stored.

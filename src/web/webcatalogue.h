@@ -4,10 +4,16 @@
 #include "data/database.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <utility>
+
+class QSqlQuery;
 
 namespace qandor::web {
 
@@ -58,6 +64,33 @@ struct ClassEntry {
     QString number, name;
 };
 
+// The grouped result of a search (its titles' keys and first copies, in
+// the page order) kept a short while and shared by the server's workers:
+// the next page of a search, or the same search by another reader, does
+// not group up to 5,000 copies again. Only which titles match is kept;
+// their copies and statuses are read fresh for every page.
+class SearchCache {
+public:
+    struct Grouped {
+        QList<std::pair<QString, QString>> keys; // grouping key, first copy
+        bool truncated = false;
+    };
+    explicit SearchCache(qint64 keepMs = 30000, int maxEntries = 200) : m_keepMs(keepMs), m_max(maxEntries) { m_clock.start(); }
+    std::shared_ptr<const Grouped> find(const QString &key);
+    void insert(const QString &key, std::shared_ptr<const Grouped> grouped);
+
+private:
+    struct Kept {
+        std::shared_ptr<const Grouped> grouped;
+        qint64 atMs = 0;
+    };
+    QMutex m_lock;
+    QHash<QString, Kept> m_kept;
+    qint64 m_keepMs;
+    int m_max;
+    QElapsedTimer m_clock;
+};
+
 // The catalogue as the web shows it: public copies only (no 密级, or
 // "公开"); 备注信息 and the holders of lent copies are never read.
 class WebCatalogue {
@@ -69,7 +102,7 @@ public:
     // must not walk a million rows.
     static constexpr int MaxCopiesScanned = 5000;
 
-    explicit WebCatalogue(Database &db) : m_db(db) {}
+    explicit WebCatalogue(Database &db, SearchCache *cache = nullptr) : m_db(db), m_cache(cache) {}
 
     SearchResult search(ItemKind kind, SearchField field, const QString &text, int page);
     // The title of the copy `number` with all its copies; false when there
@@ -88,8 +121,15 @@ public:
 
 private:
     void fillCopies(WebTitle &t, const QString &where, const QVariantList &binds);
+    static void addCopies(WebTitle &t, const QList<WebCopy> &copies);
+    // The titles of a search page, by grouping key and first copy, with
+    // their copies: three statements for the whole page.
+    QList<WebTitle> titlesOfKeys(ItemKind kind, const QList<std::pair<QString, QString>> &keys);
+    static QString detailColumns(ItemKind kind);
+    static void readDetails(const QSqlQuery &q, ItemKind kind, TitleDetails &out);
     QList<WebTitle> titlesByCopies(ItemKind kind, const QString &sql, const QVariantList &binds);
     Database &m_db;
+    SearchCache *m_cache = nullptr;
 };
 
 } // namespace qandor::web

@@ -4,33 +4,47 @@
 #include "web/webcatalogue.h"
 #include "web/websessions.h"
 
-#include <QAbstractHttpServer>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QHttpServerResponse>
+#include <QMutex>
+#include <QObject>
 #include <QTextStream>
+#include <atomic>
 #include <functional>
+#include <memory>
 
+class QTcpServer;
+class QThread;
 class QTimer;
 
 namespace qandor::web {
 
-// The readers' web catalogue on Qt HttpServer. All requests are answered on
-// the thread that owns the server, over one connection of its own to the
-// desks' database. What the library lacks for a public server is added
-// here: a limit on the bytes of one request (headers and body), an idle
-// time-out per connection, GET and POST only, Chinese error pages and the
-// security headers on every answer.
-class WebServer : public QAbstractHttpServer {
+class WebHandler;
+
+// The readers' web catalogue on Qt HttpServer. Requests are answered by
+// handlers: by default one, on the thread that owns the server, over the
+// connection it was given; with setWorkers, a small pool of threads, each
+// with a connection of its own to the desks' database (a page is a few
+// reads, so a request on one connection never waits for another's).
+// Sessions, login throttling, the home page and the access log are shared
+// by the handlers under locks. What the library lacks for a public server
+// is added by the handlers: a limit on the bytes of one request (headers
+// and body), an idle time-out per connection, GET and POST only, Chinese
+// error pages and the security headers on every answer.
+class WebServer : public QObject {
     Q_OBJECT
 public:
     struct Limits {
         qint64 maxRequestBytes = 64 * 1024; // one request, headers and body
         int idleMs = 30000;                 // a connection without a request
     };
+    // Opens one more connection to the database; run on the worker thread
+    // that will use it. Throws DbError or returns nullptr when it cannot.
+    using ConnectionFactory = std::function<std::unique_ptr<Database>()>;
 
     WebServer(Database &db, QTextStream &log, QObject *parent = nullptr);
+    ~WebServer() override;
 
     void setLibraryName(const QString &name) { m_library = name; }
     // The reverse proxy whose X-Forwarded-For / X-Forwarded-Proto are
@@ -41,8 +55,13 @@ public:
     void setClockOffsetMs(qint64 ms) { m_clockOffsetMs = ms; }
     void setLimits(const Limits &limits) { m_limits = limits; }
     // The day the server works on (tests set it; otherwise the computer's date).
-    void setToday(const QDate &day) { m_today = day; }
-    QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
+    void setToday(const QDate &day) { m_todayJd = day.isValid() ? day.toJulianDay() : 0; }
+    QDate today() const;
+    // Before start: answer on `count` worker threads, each over a connection
+    // that `open` makes on it. The desks' database serves concurrent readers
+    // (the file in WAL mode, the server always).
+    void setWorkers(int count, ConnectionFactory open);
+    int workers() const { return int(m_threads.size()); }
 
     // Listens on address:port (0: any free port); the port, 0 on failure.
     quint16 start(const QHostAddress &address, quint16 port);
@@ -51,52 +70,36 @@ public:
     // runs. Returns the number expired, -1 when the database refused.
     int expireReservationsIfDue();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
-    QHttpServerResponse route(const QHttpServerRequest &request);
-    QHttpServerResponse page(const QByteArray &html, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok) const;
-    QHttpServerResponse homePage();
-    QHttpServerResponse searchPage(const QHttpServerRequest &request);
-    QHttpServerResponse titlePage(ItemKind kind, const QString &number, Session *session, const QString &message = {});
-    struct Context; // one request: its form, cookies, session
-    QHttpServerResponse loginPage(Context &c);
-    QHttpServerResponse accountPage(Context &c, const QString &message = {}, bool ok = false, int historyPage = 0);
-    QHttpServerResponse passwordPage(Context &c);
-    QHttpServerResponse renew(Context &c);
-    QHttpServerResponse reserve(Context &c);
-    QHttpServerResponse cancel(Context &c);
-    QHttpServerResponse logout(Context &c);
-    QHttpServerResponse redirect(const QByteArray &to) const;
-    // The reader's session when it is still valid (the stored password and
-    // the card as at login); an ended one is removed.
-    Session *liveSession(const QHttpServerRequest &request);
-    QString clientAddress(const QHttpServerRequest &request) const;
-    bool secureRequest(const QHttpServerRequest &request) const;
-    QByteArray cookie(const QByteArray &name, const QByteArray &value, const QHttpServerRequest &request, bool expire = false) const;
-    std::pair<int, int> webLimits(); // waiting reservations, renewals per loan
+    friend class WebHandler;
     qint64 nowMs() const { return m_clock.elapsed() + m_clockOffsetMs; }
-    QHttpServerResponse coverPicture(ItemKind kind, const QString &number);
-    void finish(QHttpServerResponse &response, const QHttpServerRequest &request, QTcpSocket *socket, qint64 startedNs);
+    void writeLog(const QString &line);
+    // The home page, made at most once a minute by whichever handler asks.
+    QByteArray homePage(const std::function<QByteArray()> &make);
 
     Database &m_db;
-    WebCatalogue m_catalogue;
-    WebAccount m_account;
+    SearchCache m_searchCache;
     WebSessions m_sessions;
     LoginThrottle m_throttle;
     QHostAddress m_trustedProxy;
-    qint64 m_clockOffsetMs = 0;
+    std::atomic<qint64> m_clockOffsetMs{0};
+    std::atomic<qint64> m_todayJd{0};
     QTextStream &m_log;
+    QMutex m_logLock;
     QString m_library;
     Limits m_limits;
-    QDate m_today;
     QDate m_expiredOn;
     QTimer *m_daily = nullptr;
+    QMutex m_homeLock;
     QByteArray m_homeCache;
     QElapsedTimer m_homeAge;
     QElapsedTimer m_clock;
+    int m_workerCount = 0;
+    ConnectionFactory m_open;
+    WebHandler *m_handler = nullptr; // without workers
+    QList<QThread *> m_threads;
+    QList<WebHandler *> m_workers;
+    QTcpServer *m_listener = nullptr;
 };
 
 } // namespace qandor::web

@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QMutex>
 #include <QString>
 #include <optional>
 
 namespace qandor::web {
 
 // Readers' sessions, kept in the server's memory (a restart logs everybody
-// out). A session remembers a fingerprint of the stored password it was
+// out) and shared by the server's worker threads: every call takes the
+// lock, and a caller holds a copy, never a pointer into the table. A session remembers a fingerprint of the stored password it was
 // opened with: when the desk resets the password or the reader changes it
 // elsewhere, the stored value differs and the session ends by itself.
 struct Session {
@@ -29,15 +31,19 @@ public:
     static QByteArray randomToken(); // 32 random bytes as hex
 
     // A new session (a new id at every login).
-    Session &open(const QString &reader, const QString &stored, bool mustChange, qint64 nowMs);
-    // The live session of `id`, its idle time restarted; nullptr when unknown or idle too long.
-    Session *find(const QByteArray &id, qint64 nowMs);
+    Session open(const QString &reader, const QString &stored, bool mustChange, qint64 nowMs);
+    // The live session of `id`, its idle time restarted; nothing when unknown or idle too long.
+    std::optional<Session> find(const QByteArray &id, qint64 nowMs);
+    // After a password change: the new fingerprint, and whether the
+    // one-time code must still be replaced. False when the session is gone.
+    bool update(const QByteArray &id, const QByteArray &fingerprint, bool mustChange);
     void close(const QByteArray &id);
     // Ends every session of the reader except `keep` (password change).
     void closeReader(const QString &reader, const QByteArray &keep = {});
-    int count() const { return int(m_sessions.size()); }
+    int count() const;
 
 private:
+    mutable QMutex m_lock;
     QHash<QByteArray, Session> m_sessions;
 };
 
@@ -46,7 +52,8 @@ private:
 // `NumberFailures` failures a short wait that doubles with each further
 // failure (1, 2, 4 ... at most 15 minutes): a stranger cannot lock a reader
 // out for long, and guessing stays slow. Unknown numbers are counted alike,
-// so the answers tell nothing about which numbers exist.
+// so the answers tell nothing about which numbers exist. Shared by the
+// worker threads: every call takes the lock.
 class LoginThrottle {
 public:
     static constexpr int AddressAttempts = 10;
@@ -61,9 +68,10 @@ public:
     // Milliseconds the number is still locked; 0 = it may try.
     qint64 numberWait(const QString &number, qint64 nowMs) const;
     void failed(const QString &number, qint64 nowMs);
-    void succeeded(const QString &number) { m_numbers.remove(number); }
+    void succeeded(const QString &number);
 
 private:
+    mutable QMutex m_lock;
     struct AddressCount {
         qint64 windowStart = 0;
         int attempts = 0;

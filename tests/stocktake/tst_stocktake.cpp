@@ -78,6 +78,7 @@ private slots:
     void aCrashKeepsEveryScanWritten();
     void collectorFileWithBadLines_data();
     void collectorFileWithBadLines();
+    void twoDesksLoadOverlappingFilesAtOnce();
     void reportAgainstStatusesAtClosing();
     void closingMarksMissingLostOnceAndALaterScanFindsThem();
     void lostCopyIsNotLendableAndIsFoundAgain();
@@ -335,6 +336,56 @@ void TestStocktake::collectorFileWithBadLines()
     const CollectorLoad again = applyCollectorFile(scanner, parsed);
     QCOMPARE(again.repeats, 6);
     QCOMPARE(f.count(s("select count(*) from 盘点扫描")), 5);
+}
+
+void TestStocktake::twoDesksLoadOverlappingFilesAtOnce()
+{
+    QANDOR_TESTDB(t);
+    Shelf f(t);
+    // More copies than one statement looks up or writes at once.
+    constexpr int Copies = 1300;
+    {
+        Transaction tx(t.db());
+        for (int i = 0; i < Copies; ++i)
+            f.book(qPrintable(s("D") + QString::number(i)), "I247", "二楼");
+        tx.commit();
+    }
+    const StocktakeInfo info = f.open(byLocation("二楼"));
+    // Each file has every copy, one of them twice, and an unknown number;
+    // the second desk reads them in the opposite order.
+    QByteArray forward, backward;
+    for (int i = 0; i < Copies; ++i) {
+        forward += "D" + QByteArray::number(i) + "\n";
+        backward += "D" + QByteArray::number(Copies - 1 - i) + "\n";
+    }
+    forward += "D7\nNOPE\n";
+    backward += "D7\nNOPE\n";
+    CollectorLoad loads[2];
+    QString errors[2];
+    auto desk = [&](int which) {
+        std::unique_ptr<Database> db = t.openSecondConnection();
+        if (!db) {
+            errors[which] = s("no connection");
+            return;
+        }
+        StocktakeScanner scanner(*db, info, which ? s("甲") : s("乙"));
+        loads[which] = applyCollectorFile(scanner, parseCollectorFile(which ? backward : forward));
+        errors[which] = loads[which].failure;
+    };
+    std::thread one(desk, 0), two(desk, 1);
+    one.join();
+    two.join();
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + errors[1]));
+    for (const CollectorLoad &l : loads) {
+        QCOMPARE(l.applied, Copies + 2);
+        QCOMPARE(l.counted + l.repeats + l.unknown, Copies + 2);
+    }
+    // Every copy counted once between the two desks; the rest repeats.
+    QCOMPARE(loads[0].counted + loads[1].counted, Copies);
+    QCOMPARE(loads[0].unknown + loads[1].unknown, 1);
+    QCOMPARE(loads[0].repeats + loads[1].repeats, Copies + 3);
+    QCOMPARE(f.count(s("select count(*) from 盘点扫描 where 盘点ID=?"), {info.id}), Copies + 1);
+    QCOMPARE(StocktakeReport::make(t.db(), info).missing, 0);
 }
 
 void TestStocktake::reportAgainstStatusesAtClosing()

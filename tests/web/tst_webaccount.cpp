@@ -23,6 +23,8 @@ struct WebDesk : DeskFixture {
         addBook(QStringLiteral("B1"), QStringLiteral("平凡的世界"));
         addBook(QStringLiteral("B2"), QStringLiteral("围城"));
         server.setToday(Today);
+        // As `qandor web` runs: worker threads, each on its own connection.
+        server.setWorkers(2, [&t] { return t.openSecondConnection(); });
         port = server.start(QHostAddress::LocalHost, 0);
     }
     void setPassword(const QString &reader, const QString &stored)
@@ -53,6 +55,8 @@ private slots:
     void renew();
     void reserveAndCancel();
     void reservationLimitIsTheParameter();
+    void aRequestWaitingForTheDatabaseHoldsNoOther();
+    void aSessionIsKnownToEveryWorker();
 };
 
 void TestWebAccount::login_data()
@@ -291,6 +295,52 @@ void TestWebAccount::reservationLimitIsTheParameter()
     QVERIFY(reserve("B1").text.contains(QStringLiteral("预定成功")));
     QVERIFY(reserve("B2").text.contains(QStringLiteral("最多可同时预定1项")));
     QCOMPARE(desk.bookStatus(QStringLiteral("B2")), QStringLiteral("在馆"));
+}
+
+void TestWebAccount::aRequestWaitingForTheDatabaseHoldsNoOther()
+{
+    QANDOR_TESTDB(t);
+    WebDesk desk(t);
+    WebClient web(desk.port);
+    web.login(QStringLiteral("R1"), Own);
+    web.get(QStringLiteral("/book/B1"));
+    // A desk lends B1 and holds its transaction open: the reservation must
+    // wait for it on its worker.
+    DeskHoldingRows lend(
+        t, [](Database &db) { db.exec(QStringLiteral("update 图书资料 set 状态='借出' where 图书编号='B1'")); }, 3000);
+    QNetworkReply *waiting = web.postLater(QStringLiteral("/reserve"), {{QStringLiteral("kind"), QStringLiteral("book")}, {QStringLiteral("number"), QStringLiteral("B1")}});
+    QTest::qWait(200); // the reservation has reached the database
+    // Meanwhile another reader searches, on a connection of their own.
+    WebClient other(desk.port);
+    const WebClient::Reply search = other.get(QStringLiteral("/search?q=%E5%9B%B4%E5%9F%8E"));
+    QCOMPARE(search.status, 200);
+    QVERIFY(search.text.contains(QStringLiteral("围城")));
+    QVERIFY2(!waiting->isFinished(), "the search was answered only after the waiting reservation");
+    QCOMPARE(lend.finish(), QString());
+    // The desk's lend won; the reader is told so.
+    QVERIFY2(web.finish(waiting).text.contains(QStringLiteral("已被借出或预定")), qPrintable(web.last.text));
+    QCOMPARE(desk.bookStatus(QStringLiteral("B1")), QStringLiteral("借出"));
+}
+
+void TestWebAccount::aSessionIsKnownToEveryWorker()
+{
+    QANDOR_TESTDB(t);
+    WebDesk desk(t);
+    WebClient web(desk.port);
+    QCOMPARE(web.login(QStringLiteral("R1"), Own).url.path(), QStringLiteral("/account"));
+    // The same browser on a second connection, served by another worker
+    // while the first connection stays open.
+    WebClient again(desk.port);
+    const QList<QNetworkCookie> cookies = web.nam.cookieJar()->cookiesForUrl(web.url(QStringLiteral("/")));
+    QVERIFY(!cookies.isEmpty());
+    for (const QNetworkCookie &c : cookies)
+        again.nam.cookieJar()->insertCookie(c);
+    const WebClient::Reply account = again.get(QStringLiteral("/account"));
+    QCOMPARE(account.url.path(), QStringLiteral("/account"));
+    QVERIFY(account.text.contains(QStringLiteral("读者R1")));
+    // Logging out there ends it here too.
+    QCOMPARE(again.post(QStringLiteral("/logout"), {}).url.path(), QStringLiteral("/"));
+    QCOMPARE(web.get(QStringLiteral("/account")).url.path(), QStringLiteral("/login"));
 }
 
 QTEST_MAIN(TestWebAccount)

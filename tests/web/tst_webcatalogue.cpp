@@ -57,6 +57,8 @@ struct WebLibrary : DeskFixture {
         db().exec(QStringLiteral("insert into 书籍类别 (父类,分类号,分类名) values (0,'I','文学')"));
         server.setToday(Today);
         server.setLibraryName(QStringLiteral("城东图书馆"));
+        // As `qandor web` runs: worker threads, each on its own connection.
+        server.setWorkers(2, [&t] { return t.openSecondConnection(); });
         port = server.start(QHostAddress::LocalHost, 0);
     }
     void addBookRow(const QString &n, const QString &title, const QString &isbn, const QString &status, const QString &author,
@@ -106,6 +108,7 @@ private slots:
     void pages_data();
     void pages();
     void titleGroupsItsCopiesByStatus();
+    void aKeptSearchShowsTheStatusesOfNow();
     void valuesAreEscaped();
     void refusesWhatIsNotServed_data();
     void refusesWhatIsNotServed();
@@ -222,6 +225,18 @@ void TestWebCatalogue::refusesWhatIsNotServed()
     // No SQL, no stack: only the Chinese page.
     QVERIFY(!r.text().contains(QStringLiteral("from "), Qt::CaseInsensitive));
     QVERIFY(!r.text().contains(QStringLiteral("where "), Qt::CaseInsensitive));
+}
+
+void TestWebCatalogue::aKeptSearchShowsTheStatusesOfNow()
+{
+    QANDOR_TESTDB(t);
+    WebLibrary lib(t);
+    const QString search = QStringLiteral("/search?by=author&q=%E6%9B%B9%E9%9B%AA");
+    QVERIFY(lib.get(search).text().contains(QStringLiteral("在馆 2")));
+    // The desk lends a copy: the same search, its grouping kept, counts it lent.
+    lib.db().exec(QStringLiteral("update 图书资料 set 状态='借出' where 图书编号='B1'"));
+    const QString again = lib.get(search).text();
+    QVERIFY2(again.contains(QStringLiteral("在馆 1")) && again.contains(QStringLiteral("借出 2")), qPrintable(again));
 }
 
 void TestWebCatalogue::oversizedRequestIsCut()

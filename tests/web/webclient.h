@@ -42,6 +42,11 @@ struct WebClient {
     // Posts `fields`; the CSRF token of the last page is added unless given.
     Reply post(const QString &path, QList<std::pair<QString, QString>> fields, bool withToken = true)
     {
+        return finish(postLater(path, std::move(fields), withToken));
+    }
+    // The same, without waiting for the answer (finish() it later).
+    QNetworkReply *postLater(const QString &path, QList<std::pair<QString, QString>> fields, bool withToken = true)
+    {
         QUrlQuery q;
         if (withToken)
             q.addQueryItem(QStringLiteral("csrf"), csrf());
@@ -49,7 +54,7 @@ struct WebClient {
             q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
         QNetworkRequest req(url(path));
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        return finish(nam.post(req, q.query(QUrl::FullyEncoded).toUtf8()));
+        return nam.post(req, q.query(QUrl::FullyEncoded).toUtf8());
     }
     QString csrf() const
     {
