@@ -5,6 +5,7 @@
 //   qandor-bench --file build/bench-data/small.db --label "SQLite 小"
 //   qandor-bench --server --dbname bench_small --label "PostgreSQL 小"
 #include "delayproxy.h"
+#include "benchharness.h"
 #include "data/database.h"
 #include "data/statuswords.h"
 #include "data/schema.h"
@@ -31,7 +32,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -68,40 +68,13 @@ void drain(QSqlQuery &q)
         (void)q.value(0);
 }
 
-class Harness {
+// Two warm-ups, at least five timed runs (or up to 3 s), as the figures in BENCHMARKS.md were taken.
+class Harness : public bench::TimingHarness {
 public:
-    explicit Harness(QTextStream &out, const Options &o, QString label) : m_out(out), m_o(o), m_label(std::move(label)) {}
-
-    // Runs `op` (argument: run number) until maxRuns or maxSeconds, after two warm-up runs.
-    void measure(const QString &name, const std::function<void(int)> &op, int maxRuns = -1)
+    Harness(QTextStream &out, const Options &o, QString label)
+        : TimingHarness(out, std::move(label), Settings{o.maxRuns, o.maxSeconds, 2, 5, {}})
     {
-        const int limit = maxRuns > 0 ? maxRuns : m_o.maxRuns;
-        op(0);
-        op(1);
-        std::vector<double> ms;
-        QElapsedTimer total;
-        total.start();
-        for (int i = 2; int(ms.size()) < limit && (ms.size() < 5 || total.elapsed() < m_o.maxSeconds * 1000); ++i) {
-            QElapsedTimer t;
-            t.start();
-            op(i);
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        std::sort(ms.begin(), ms.end());
-        const double median = ms[ms.size() / 2];
-        const double p90 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.9))];
-        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
-                     .arg(m_label, name)
-                     .arg(median, 0, 'f', median < 10 ? 3 : 1)
-                     .arg(p90, 0, 'f', p90 < 10 ? 3 : 1)
-                     .arg(ms.size())
-              << Qt::endl;
     }
-
-private:
-    QTextStream &m_out;
-    const Options &m_o;
-    QString m_label;
 };
 
 QStringList sample(Database &db, const QString &sql, int n, quint64 seed)
@@ -720,11 +693,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << s("请给出 --file PATH 或 --server，以及有效的 --today") << Qt::endl;
         return 2;
     }
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    o.params.host = env.value(s("QANDOR_TEST_PGHOST"));
-    o.params.port = env.value(s("QANDOR_TEST_PGPORT")).toInt();
-    o.params.user = env.value(s("QANDOR_TEST_PGUSER"));
-    o.params.database = p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat");
+    o.params = bench::testClusterParams(p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat"));
     try {
         if (p.isSet(createOpt))
             return createLibrary(o);

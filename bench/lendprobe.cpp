@@ -5,6 +5,7 @@
 // generated), one every `--pause` milliseconds.
 //   qandor-lendprobe --file LIB.db [--runs 40] [--pause 200]
 //   qandor-lendprobe --server --dbname NAME      (QANDOR_TEST_PG* for the rest)
+#include "benchharness.h"
 #include "circulation/lendingdesk.h"
 #include "data/database.h"
 #include "data/messagesink.h"
@@ -13,7 +14,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
@@ -72,13 +72,7 @@ int main(int argc, char **argv)
         QString error;
         std::unique_ptr<Database> db;
         if (p.isSet(serverOpt)) {
-            const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            ServerParams params;
-            params.host = env.value(s("QANDOR_TEST_PGHOST"));
-            params.port = env.value(s("QANDOR_TEST_PGPORT")).toInt();
-            params.user = env.value(s("QANDOR_TEST_PGUSER"));
-            params.database = p.value(dbOpt);
-            db = Database::openServer(params, &error);
+            db = Database::openServer(bench::testClusterParams(p.value(dbOpt)), &error);
         } else {
             db = Database::openFile(p.value(fileOpt), &error);
         }

@@ -7,6 +7,7 @@
 // written. One Markdown row per operation, as qandor-bench prints.
 //   qandor-screenbench --file build/bench-data/large.db --label "SQLite large"
 //   qandor-screenbench --server --dbname bench_large --label "PostgreSQL large"
+#include "benchharness.h"
 #include "catalogue/cataloguecontext.h"
 #include "catalogue/cataloguemanagerscreen.h"
 #include "catalogue/labelprinting.h"
@@ -31,7 +32,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QProcessEnvironment>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -61,50 +61,17 @@ public:
     }
 };
 
-class Harness {
+// One warm-up and at least three runs: some screens take seconds at a million copies.
+class Harness : public bench::TimingHarness {
 public:
     Harness(QTextStream &out, QString label, int maxRuns, double maxSeconds, QString only)
-        : m_out(out), m_label(std::move(label)), m_maxRuns(maxRuns), m_maxSeconds(maxSeconds), m_only(std::move(only))
+        : TimingHarness(out, std::move(label), Settings{maxRuns, maxSeconds, 1, 3, std::move(only)})
     {
     }
-
-    // One warm-up run, then up to maxRuns (at least 3) or maxSeconds;
-    // `prepare` runs untimed before each run.
     void measure(const QString &name, const std::function<void()> &op, const std::function<void()> &prepare = {})
     {
-        if (!m_only.isEmpty() && !name.contains(m_only))
-            return;
-        if (prepare)
-            prepare();
-        op();
-        std::vector<double> ms;
-        QElapsedTimer total;
-        total.start();
-        while (int(ms.size()) < m_maxRuns && (ms.size() < 3 || total.elapsed() < m_maxSeconds * 1000)) {
-            if (prepare)
-                prepare();
-            QElapsedTimer t;
-            t.start();
-            op();
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        std::sort(ms.begin(), ms.end());
-        const double median = ms[ms.size() / 2];
-        const double p90 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.9))];
-        m_out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
-                     .arg(m_label, name)
-                     .arg(median, 0, 'f', median < 10 ? 3 : 1)
-                     .arg(p90, 0, 'f', p90 < 10 ? 3 : 1)
-                     .arg(ms.size())
-              << Qt::endl;
+        TimingHarness::measure(name, [&op](int) { op(); }, -1, prepare);
     }
-
-private:
-    QTextStream &m_out;
-    QString m_label;
-    int m_maxRuns;
-    double m_maxSeconds;
-    QString m_only;
 };
 
 // Shown and painted once, as the operator sees it.
@@ -329,12 +296,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << s("请给出 --file PATH 或 --server，以及有效的 --today") << Qt::endl;
         return 2;
     }
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    ServerParams params;
-    params.host = env.value(s("QANDOR_TEST_PGHOST"));
-    params.port = env.value(s("QANDOR_TEST_PGPORT")).toInt();
-    params.user = env.value(s("QANDOR_TEST_PGUSER"));
-    params.database = p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat");
+    const ServerParams params = bench::testClusterParams(p.isSet(dbOpt) ? p.value(dbOpt) : s("dbdat"));
     QString error;
     auto db = server ? Database::openServer(params, &error) : Database::openFile(p.value(fileOpt), &error);
     if (!db) {

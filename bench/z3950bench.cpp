@@ -3,6 +3,7 @@
 // through BoxImport (the screen's and the command's rule class), then the
 // records imported as copies by the MARC import's rules.
 //   qandor-z3950-bench [--count N] [--server]   (--server: PostgreSQL from QANDOR_TEST_PG*)
+#include "benchharness.h"
 #include "data/schema.h"
 #include "import/boximport.h"
 #include "z3950/zebrafixture.h" // tests/z3950
@@ -67,12 +68,8 @@ int main(int argc, char **argv)
     QString error;
     std::unique_ptr<Database> db;
     if (server) {
-        ServerParams p;
-        p.host = qEnvironmentVariable("QANDOR_TEST_PGHOST");
-        p.port = qEnvironmentVariableIntValue("QANDOR_TEST_PGPORT");
-        p.user = qEnvironmentVariable("QANDOR_TEST_PGUSER");
-        p.database = qEnvironmentVariable("QANDOR_Z3950_BENCH_PGDATABASE", QStringLiteral("z3950_bench"));
-        db = Database::openServer(p, &error);
+        db = Database::openServer(
+            bench::testClusterParams(qEnvironmentVariable("QANDOR_Z3950_BENCH_PGDATABASE", QStringLiteral("z3950_bench"))), &error);
     } else {
         db = Database::openFile(dir.filePath(QStringLiteral("bench.db")), &error);
     }

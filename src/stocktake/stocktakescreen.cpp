@@ -136,7 +136,9 @@ StocktakeScreen::StocktakeScreen(Database &db, MessageSink &messages, QString op
     m_scope->setObjectName(QStringLiteral("ScopeLabel"));
     m_scope->setWordWrap(true);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("盘点："), this));
+    auto *choiceLabel = new QLabel(QStringLiteral("盘点(&K)："), this);
+    choiceLabel->setBuddy(m_choice);
+    top->addWidget(choiceLabel);
     top->addWidget(m_choice);
     top->addWidget(add);
     top->addWidget(m_scope, 1);
@@ -188,7 +190,7 @@ StocktakeScreen::StocktakeScreen(Database &db, MessageSink &messages, QString op
     m_load = button("LoadButton", QStringLiteral("载入采集器文件(&L)"), this);
     m_report = button("ReportButton", QStringLiteral("盘点报告(&R)"), this);
     m_close = button("CloseButton", QStringLiteral("结束盘点(&E)"), this);
-    auto *refresh = button("RefreshButton", QStringLiteral("刷新进度"), this);
+    auto *refresh = button("RefreshButton", QStringLiteral("刷新进度(&G)"), this);
     auto *quit = button("QuitButton", QStringLiteral("退出(&Q)"), this);
     auto *bottom = new QHBoxLayout;
     for (QPushButton *b : {m_waived, m_dated, m_load, refresh, m_report, m_close})
