@@ -26,6 +26,27 @@ namespace qandor {
 
 namespace {
 
+// The argument at i: a file name as it is, or an option "--name=value" /
+// "--name value" split into name and value (i then moves past a separate
+// value). False, with the message, when an option's value is missing.
+bool takeArgument(const QStringList &args, qsizetype &i, QString &name, QString &value, QTextStream &err)
+{
+    name = args.at(i);
+    value.clear();
+    if (!name.startsWith(QLatin1String("--")))
+        return true;
+    if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq > 0) {
+        value = name.mid(eq + 1);
+        name = name.left(eq);
+    } else if (i + 1 < args.size()) {
+        value = args.at(++i);
+    } else {
+        err << QStringLiteral("选项缺少取值：") << name << '\n';
+        return false;
+    }
+    return true;
+}
+
 struct Command {
     const char *name;
     const char *summary;
@@ -346,20 +367,10 @@ int importZ3950(const QString &appPath, const QStringList &args, QTextStream &ou
     bool hasPassword = false;
     DuplicateChoice duplicates = DuplicateChoice::Skip;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString a = args.at(i), value;
+        QString a, value;
+        if (!takeArgument(args, i, a, value, err))
+            return 2;
         const bool option = a.startsWith(QLatin1String("--"));
-        if (option) {
-            const qsizetype eq = a.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                value = a.mid(eq + 1);
-                a = a.left(eq);
-            } else if (i + 1 < args.size()) {
-                value = args.at(++i);
-            } else {
-                err << QStringLiteral("选项缺少取值：") << a << '\n';
-                return 2;
-            }
-        }
         if (!option) {
             if (!file.isEmpty()) {
                 err << QStringLiteral("只能给一个文件名。\n") << QString::fromUtf8(ImportUsage);
@@ -511,24 +522,14 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
     MarcBatchOptions options;
     const QStringList rest = args.mid(1);
     for (qsizetype i = 0; i < rest.size(); ++i) {
-        QString a = rest.at(i), value;
-        if (a == QLatin1String("--ignore-titles")) {
+        if (rest.at(i) == QLatin1String("--ignore-titles")) {
             ignoreTitles = true;
             continue;
         }
+        QString a, value;
+        if (!takeArgument(rest, i, a, value, err))
+            return 2;
         const bool option = a.startsWith(QLatin1String("--"));
-        if (option) {
-            const qsizetype eq = a.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                value = a.mid(eq + 1);
-                a = a.left(eq);
-            } else if (i + 1 < rest.size()) {
-                value = rest.at(++i);
-            } else {
-                err << QStringLiteral("选项缺少取值：") << a << '\n';
-                return 2;
-            }
-        }
         if (!option) {
             if (!file.isEmpty()) {
                 err << QStringLiteral("只能给一个文件名。\n") << QString::fromUtf8(ImportUsage);
