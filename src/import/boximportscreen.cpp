@@ -40,8 +40,10 @@ BoxImportScreen::BoxImportScreen(Database &db, MessageSink &messages, QWidget *p
     resize(1000, 600);
     auto *lay = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("检索目标："), this));
+    auto *sourceLabel = new QLabel(QStringLiteral("检索目标(&T)："), this);
+    top->addWidget(sourceLabel);
     m_source = new QComboBox(this);
+    sourceLabel->setBuddy(m_source);
     m_source->setObjectName(QStringLiteral("TargetChoice"));
     m_source->addItem(QStringLiteral("全部检索目标（按顺序）"), AllInOrder);
     try {
@@ -52,8 +54,10 @@ BoxImportScreen::BoxImportScreen(Database &db, MessageSink &messages, QWidget *p
     for (int i = 0; i < m_targets.size(); ++i)
         m_source->addItem(m_targets.at(i).name, i);
     top->addWidget(m_source);
-    top->addWidget(new QLabel(QStringLiteral("ISBN（扫描或输入后回车，可粘贴多行）："), this));
+    auto *inputLabel = new QLabel(QStringLiteral("ISBN(&B)（扫描或输入后回车，可粘贴多行）："), this);
+    top->addWidget(inputLabel);
     m_input = new QLineEdit(this);
+    inputLabel->setBuddy(m_input);
     m_input->setObjectName(QStringLiteral("IsbnInput"));
     top->addWidget(m_input, 1);
     lay->addLayout(top);
