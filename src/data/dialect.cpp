@@ -53,6 +53,30 @@ QString Dialect::quote(const QString &value) const
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+QString Dialect::arrayValue(const QStringList &values)
+{
+    qsizetype size = 2;
+    for (const QString &v : values)
+        size += v.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += QLatin1Char('{');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar c : values.at(i)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            if (!c.isNull()) // a NUL would cut the value short in the client library
+                out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
 QString Dialect::likePattern(const QString &value, LikeMode mode) const
 {
     QString v;

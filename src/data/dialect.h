@@ -50,6 +50,10 @@ public:
     // A text value as an SQL literal, quotes doubled. The only way operator
     // text may enter SQL that has to be built as text.
     QString quote(const QString &value) const;
+    // The server's array input form of a list of texts ({"a","b\"c"}), to
+    // be bound as ONE value and cast in the statement (?::text[]): a batch of
+    // any size in one statement of one text.
+    static QString arrayValue(const QStringList &values);
     // A LIKE pattern literal that matches `value` as a substring (or prefix,
     // suffix, exact); % _ and the escape character in `value` match themselves.
     enum class LikeMode { Contains, StartsWith, EndsWith, Exact };

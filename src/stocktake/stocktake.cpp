@@ -259,24 +259,56 @@ QString marks(qsizetype n)
 // far under the bound values either kind allows.
 constexpr qsizetype LookupChunk = 500;
 constexpr qsizetype InsertChunk = 100;
+// On the server a batch goes as arrays, bounded only to keep a statement's
+// size reasonable.
+constexpr qsizetype ServerChunk = 5000;
+
+// A time as the server's driver sends it: UTC with its zone, so a column
+// without a zone gets the server's local time, as a bound value does.
+QString serverTime(const QDateTime &at)
+{
+    return at.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")) + QLatin1Char('Z');
+}
 
 } // namespace
 
 QHash<QString, QList<StocktakeScanner::Copy>> StocktakeScanner::find(const QStringList &numbers)
 {
     QHash<QString, QList<Copy>> out;
-    for (StockKind kind : {StockKind::Book, StockKind::Magazine}) {
+    // The kinds the stocktake covers are looked up for every number. A kind
+    // it does not cover only matters for a number none of those has: where
+    // both exist, the covered copy is the one scanned (see decide()).
+    QList<StockKind> covered, others;
+    for (StockKind kind : {StockKind::Book, StockKind::Magazine})
+        (m_info.scope.covers(kind) ? covered : others) << kind;
+    for (StockKind kind : covered + others) {
         const KindTable t = kindTable(kind);
-        for (qsizetype start = 0; start < numbers.size(); start += LookupChunk) {
-            const QStringList part = numbers.mid(start, LookupChunk);
+        QStringList wanted;
+        if (covered.contains(kind)) {
+            wanted = numbers;
+        } else {
+            for (const QString &n : numbers)
+                if (!out.contains(n))
+                    wanted << n;
+        }
+        // The server takes a whole batch as one array value: one statement
+        // of one text, whatever the batch's size.
+        const bool server = m_db.isServer();
+        const qsizetype chunk = server ? ServerChunk : LookupChunk;
+        for (qsizetype start = 0; start < wanted.size(); start += chunk) {
+            const QStringList part = wanted.mid(start, chunk);
             QSqlQuery &q = statement(QStringLiteral("select ") + t.number + QStringLiteral(",状态,存放位置,分类号,")
                                      + (kind == StockKind::Book ? QStringLiteral("批次") : QStringLiteral("''")) + QStringLiteral(",入库时间,")
-                                     + t.title + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number + QStringLiteral(" in (")
-                                     + marks(part.size()) + QLatin1Char(')'));
+                                     + t.title + QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.number
+                                     + (server ? QStringLiteral("=any(?::text[])") : QStringLiteral(" in (") + marks(part.size()) + QLatin1Char(')')));
             QVariantList binds;
-            binds.reserve(part.size());
-            for (const QString &n : part)
-                binds << n;
+            if (server) {
+                binds << Dialect::arrayValue(part);
+            } else {
+                binds.reserve(part.size());
+                for (const QString &n : part)
+                    binds << n;
+            }
             m_db.execPrepared(q, binds, "StocktakeScanner::find");
             while (q.next()) {
                 Copy c{kind, q.value(1).toString().trimmed(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
@@ -392,7 +424,41 @@ QList<ScanOutcome> StocktakeScanner::scanMany(const QList<Typed> &typed)
     // makes this one a repeat.
     Transaction tx(m_db);
     QSet<QString> written; // kind word | number
-    for (qsizetype start = 0; start < rows.size(); start += InsertChunk) {
+    const auto readWritten = [&written](QSqlQuery &q) {
+        while (q.next())
+            written.insert(q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed());
+        q.finish();
+    };
+    // The server takes the rows as one array per column (in the key order
+    // of the list, which unnest keeps).
+    for (qsizetype start = 0; m_db.isServer() && start < rows.size(); start += ServerChunk) {
+        const qsizetype n = std::min(ServerChunk, rows.size() - start);
+        QStringList columns[7];
+        for (QStringList &c : columns)
+            c.reserve(n);
+        for (qsizetype r = start; r < start + n; ++r) {
+            const Row &row = rows.at(r);
+            const ScanOutcome &o = out.at(row.line);
+            const QDateTime &at = typed.at(row.line).at;
+            columns[0] << row.kindWord;
+            columns[1] << o.number;
+            columns[2] << row.word;
+            columns[3] << o.statusSeen;
+            columns[4] << o.location;
+            columns[5] << o.classNumber;
+            columns[6] << serverTime(at.isValid() ? at : now);
+        }
+        QSqlQuery &q = statement(QStringLiteral(
+            "insert into 盘点扫描 (盘点ID,种类,编号,结果,扫描时状态,存放位置,分类号,扫描时间,操作员) "
+            "select ?::integer,u.k,u.n,u.r,u.s,u.l,u.c,u.t,?::text from unnest(?::text[],?::text[],?::text[],?::text[],?::text[],?::text[],"
+            "?::timestamptz[]) as u(k,n,r,s,l,c,t) on conflict do nothing returning 种类,编号"));
+        QVariantList binds{m_info.id, m_operator};
+        for (const QStringList &c : columns)
+            binds << Dialect::arrayValue(c);
+        m_db.execPrepared(q, binds, "StocktakeScanner::scan");
+        readWritten(q);
+    }
+    for (qsizetype start = 0; !m_db.isServer() && start < rows.size(); start += InsertChunk) {
         const qsizetype n = std::min(InsertChunk, rows.size() - start);
         QString values;
         QVariantList binds;
@@ -408,9 +474,7 @@ QList<ScanOutcome> StocktakeScanner::scanMany(const QList<Typed> &typed)
         QSqlQuery &q = statement(QStringLiteral("insert into 盘点扫描 (盘点ID,种类,编号,结果,扫描时状态,存放位置,分类号,扫描时间,操作员) values ") + values
                                  + QStringLiteral(" on conflict do nothing returning 种类,编号"));
         m_db.execPrepared(q, binds, "StocktakeScanner::scan");
-        while (q.next())
-            written.insert(q.value(0).toString().trimmed() + QLatin1Char('|') + q.value(1).toString().trimmed());
-        q.finish();
+        readWritten(q);
     }
     // Rows another desk (or an earlier load) wrote first: what they found.
     QStringList earlierNumbers;

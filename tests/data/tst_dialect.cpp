@@ -19,6 +19,7 @@ private slots:
     void joinedUpdateTouchesOnlyMatchingRows();
     void quotingRoundTrips_data();
     void quotingRoundTrips();
+    void arrayValueRoundTrips();
     void likePatternsMatchLiterally_data();
     void likePatternsMatchLiterally();
     void declaredTypesBehave();
@@ -157,6 +158,29 @@ void TestDialect::quotingRoundTrips()
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from 样本")).toInt(), 1);
     QCOMPARE(t.db().scalar(QStringLiteral("select 名称 from 样本")).toString(), value);
     QCOMPARE(names(t.db(), QStringLiteral("名称=") + t.db().dialect().quote(value)).size(), 1);
+}
+
+// A batch bound as one array value comes back element by element, whatever
+// the texts hold (quotes, braces, commas, the word NULL, blanks, nothing).
+void TestDialect::arrayValueRoundTrips()
+{
+    QANDOR_TESTDB(t);
+    if (!t.db().isServer())
+        QSKIP("arrays are the server's");
+    const QStringList values{QStringLiteral("张三"), QStringLiteral("O'Brien"), QStringLiteral("'; delete from 样本; --"),
+                             QStringLiteral("say \"hi\""), QStringLiteral("a\\b\\'"), QStringLiteral("100%_"),
+                             QStringLiteral("{1,2}"), QStringLiteral("a,b"), QStringLiteral("NULL"), QStringLiteral(" 两边 "),
+                             QString(), QStringLiteral("末")};
+    for (const QStringList &list : {values, QStringList{}, QStringList{QString()}}) {
+        QSqlQuery q = t.db().exec(QStringLiteral("select x from unnest(?::text[]) with ordinality as a(x,i) order by i"),
+                                  {Dialect::arrayValue(list)});
+        QStringList back;
+        while (q.next()) {
+            QVERIFY(!q.value(0).isNull());
+            back << q.value(0).toString();
+        }
+        QCOMPARE(back, list);
+    }
 }
 
 void TestDialect::likePatternsMatchLiterally_data()

@@ -480,6 +480,51 @@ private slots:
         QCOMPARE(screen.lines().first().isbn, s("9787111123460"));
     }
 
+    // The box of new books with the keyboard alone: every field and button
+    // is reached by its mnemonic, and Enter in the ISBN field adds a line
+    // without pressing any button of the dialog.
+    void boxScreenByKeyboard()
+    {
+        QANDOR_TESTDB(t);
+        t.createDelivered();
+        Z3950Targets::saveAll(t.db(), {target("cnmarc"), target("marc21")});
+        BoxImportScreen screen(t.db(), t.sink);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *input = screen.findChild<QLineEdit *>(s("IsbnInput"));
+        auto *choice = screen.findChild<QComboBox *>(s("TargetChoice"));
+
+        QTest::keyClick(&screen, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), choice);
+        QTest::keyClick(choice, Qt::Key_Down);
+        QCOMPARE(choice->currentText(), s("cnmarc"));
+
+        QTest::keyClick(&screen, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), input);
+        for (const char *scan : {"9787111123453", "9787111123460"}) {
+            QTest::keyClicks(input, s(scan));
+            QTest::keyClick(input, Qt::Key_Return);
+        }
+        QVERIFY(screen.isVisible());
+        QCOMPARE(screen.lines().size(), 2);
+        QVERIFY(input->text().isEmpty());
+
+        // A button's mnemonic clicks it a moment later, as a mouse would.
+        QTest::keyClick(&screen, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.table()->item(1, 1)->text(), s("未找到"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.fetching(), 15000);
+        QCOMPARE(screen.table()->item(0, 1)->text(), s("找到"));
+        QCOMPARE(screen.table()->item(0, 3)->text(), s("cnmarc"));
+
+        QTest::keyClick(&screen, Qt::Key_I, Qt::AltModifier);
+        QTRY_COMPARE(t.db().scalar(s("select count(*) from 图书资料")).toInt(), 1);
+        QTest::keyClick(&screen, Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(screen.lines().size(), 1);
+
+        QTest::keyClick(&screen, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!screen.isVisible());
+    }
+
     void commandImportsABox()
     {
         CommandHome home;
