@@ -2,12 +2,117 @@
 
 #include <QSqlDriver>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
 #include <libpq-fe.h>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace qandor::gen {
 
 namespace {
+
+// The database's side of the load runs on a thread of its own: while the
+// connection writes one block, the caller makes the rows of the next. Every
+// use of a connection's handle, from whichever load, goes through its lock,
+// so several loads on one connection take turns, and the caller itself only
+// touches the connection when no load has work in flight (open, finish).
+std::mutex &connectionLock(const void *handle)
+{
+    static std::mutex registry;
+    static std::map<const void *, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard guard(registry);
+    auto &lock = locks[handle];
+    if (!lock)
+        lock = std::make_unique<std::mutex>();
+    return *lock;
+}
+
+class Writer {
+public:
+    explicit Writer(std::mutex &connection) : m_connection(connection), m_thread([this] { run(); }) {}
+
+    // Stops after the block being written; blocks not yet begun are dropped
+    // (the caller is unwinding and will roll back).
+    ~Writer()
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_stop = true;
+            m_jobs.clear();
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Queues a block; waits while enough are queued already. Throws the
+    // error of an earlier block.
+    void post(std::function<void()> job)
+    {
+        std::unique_lock guard(m_mutex);
+        m_done.wait(guard, [this] { return m_jobs.size() < MaxQueued || m_error; });
+        if (m_error)
+            throw *m_error;
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_all();
+    }
+
+    // Waits until every queued block is written; throws the first error.
+    void drain()
+    {
+        std::unique_lock guard(m_mutex);
+        m_done.wait(guard, [this] { return (m_jobs.empty() && !m_busy) || m_error; });
+        if (m_error)
+            throw *m_error;
+    }
+
+    // For the caller's own use of the connection while no block is in flight.
+    std::mutex &connection() { return m_connection; }
+
+private:
+    static constexpr size_t MaxQueued = 3;
+
+    void run()
+    {
+        std::unique_lock guard(m_mutex);
+        for (;;) {
+            m_wake.wait(guard, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            guard.unlock();
+            std::optional<DbError> error;
+            try {
+                std::lock_guard use(m_connection);
+                job();
+            } catch (const DbError &e) {
+                error = e;
+            }
+            guard.lock();
+            m_busy = false;
+            if (error && !m_error) {
+                m_error = std::move(error);
+                m_jobs.clear();
+            }
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex &m_connection;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false, m_busy = false;
+    std::optional<DbError> m_error;
+    std::thread m_thread; // last: started once everything above is ready
+};
 
 // The native handle behind the Qt connection, checked by its type name so a
 // driver of another kind is never mistaken for this one.
@@ -49,63 +154,123 @@ QString insertSql(const QString &table, const QStringList &columns)
         + QStringLiteral(") values (") + marks + QLatin1Char(')');
 }
 
+// The rows of a block are turned into plain values (numbers, UTF-8 text) by
+// the caller; the writer only binds them and steps the prepared insert.
 class SqliteLoad final : public BulkLoad {
 public:
+    static constexpr int BlockRows = 4096;
+
     SqliteLoad(Database &db, const QString &table, const QStringList &columns)
         : m_db(db), m_columns(int(columns.size())), m_sql(insertSql(table, columns))
     {
         m_handle = nativeHandle<sqlite3>(db, {"sqlite3*"});
+        std::lock_guard use(connectionLock(m_handle));
         const QByteArray sql = m_sql.toUtf8();
         if (sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             fail();
+        m_writer.emplace(connectionLock(m_handle));
     }
-    ~SqliteLoad() override { sqlite3_finalize(m_stmt); }
+    ~SqliteLoad() override
+    {
+        m_writer.reset();
+        std::lock_guard use(connectionLock(m_handle));
+        sqlite3_finalize(m_stmt);
+    }
 
     void add(const QVariantList &row) override
     {
         Q_ASSERT(row.size() == m_columns);
         for (int i = 0; i < m_columns; ++i)
-            bind(i + 1, m_db.toBind(row.at(i)));
-        if (sqlite3_step(m_stmt) != SQLITE_DONE) {
-            sqlite3_reset(m_stmt);
-            fail();
-        }
-        sqlite3_reset(m_stmt);
+            encode(m_db.toBind(row.at(i)));
         ++m_rows;
+        if (++m_block.rows == BlockRows)
+            send();
     }
 
-    void finish() override {}
+    void finish() override
+    {
+        if (m_block.rows)
+            send();
+        m_writer->drain();
+    }
 
 private:
-    void bind(int i, const QVariant &v)
+    struct Cell {
+        enum Kind : quint8 { Null, Int, Real, Text, Blob } kind;
+        qint64 number = 0; // Int; for Text and Blob the offset into the block's bytes
+        double real = 0;
+        qsizetype size = 0;
+    };
+    struct Block {
+        std::vector<Cell> cells;
+        QByteArray bytes;
+        int rows = 0;
+    };
+
+    void encode(const QVariant &v)
     {
-        int rc = SQLITE_OK;
+        auto bytes = [this](Cell::Kind kind, const QByteArray &b) {
+            m_block.cells.push_back({kind, m_block.bytes.size(), 0, b.size()});
+            m_block.bytes += b;
+        };
         if (v.isNull()) {
-            rc = v.typeId() == QMetaType::QString ? sqlite3_bind_text(m_stmt, i, "", 0, SQLITE_STATIC)
-                                                  : sqlite3_bind_null(m_stmt, i);
+            if (v.typeId() == QMetaType::QString)
+                bytes(Cell::Text, QByteArray());
+            else
+                m_block.cells.push_back({Cell::Null});
         } else if (isWholeNumber(v)) {
-            rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+            m_block.cells.push_back({Cell::Int, v.toLongLong()});
         } else {
             switch (v.typeId()) {
-            case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, i, v.toBool() ? 1 : 0); break;
+            case QMetaType::Bool: m_block.cells.push_back({Cell::Int, v.toBool() ? 1 : 0}); break;
             case QMetaType::Double:
             case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, i, v.toDouble());
+                m_block.cells.push_back({Cell::Real, 0, v.toDouble()});
                 break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(m_stmt, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-                break;
-            }
+            case QMetaType::QByteArray: bytes(Cell::Blob, v.toByteArray()); break;
+            default: bytes(Cell::Text, v.toString().toUtf8()); break;
             }
         }
-        if (rc != SQLITE_OK)
-            fail();
+    }
+
+    void send()
+    {
+        auto block = std::make_shared<Block>(std::move(m_block));
+        m_block = Block{};
+        m_block.cells.reserve(block->cells.size());
+        m_block.bytes.reserve(block->bytes.size());
+        m_writer->post([this, block] { write(*block); });
+    }
+
+    // On the writer's thread, holding the connection.
+    void write(const Block &block)
+    {
+        const char *base = block.bytes.constData();
+        size_t c = 0;
+        for (int r = 0; r < block.rows; ++r) {
+            for (int i = 1; i <= m_columns; ++i, ++c) {
+                const Cell &cell = block.cells[c];
+                int rc = SQLITE_OK;
+                switch (cell.kind) {
+                case Cell::Null: rc = sqlite3_bind_null(m_stmt, i); break;
+                case Cell::Int: rc = sqlite3_bind_int64(m_stmt, i, cell.number); break;
+                case Cell::Real: rc = sqlite3_bind_double(m_stmt, i, cell.real); break;
+                // An empty text is "", never a null pointer (that would bind NULL).
+                case Cell::Text: rc = sqlite3_bind_text(m_stmt, i, cell.size ? base + cell.number : "", int(cell.size), SQLITE_STATIC); break;
+                case Cell::Blob:
+                    rc = sqlite3_bind_blob64(m_stmt, i, cell.size ? base + cell.number : "", sqlite3_uint64(cell.size), SQLITE_STATIC);
+                    break;
+                }
+                if (rc != SQLITE_OK)
+                    fail();
+            }
+            if (sqlite3_step(m_stmt) != SQLITE_DONE) {
+                sqlite3_reset(m_stmt);
+                fail();
+            }
+            sqlite3_reset(m_stmt);
+        }
+        sqlite3_clear_bindings(m_stmt);
     }
 
     [[noreturn]] void fail()
@@ -118,6 +283,8 @@ private:
     QString m_sql;
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    Block m_block;
+    std::optional<Writer> m_writer; // last: gone before the statement it writes with
 };
 
 // COPY text format: one line a row, columns separated by TAB, NULL as \N,
@@ -135,6 +302,7 @@ public:
         m_copySql = QStringLiteral("copy ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
             + QStringLiteral(") from stdin");
         m_block.reserve(BlockBytes + 64 * 1024);
+        m_writer.emplace(connectionLock(m_handle));
     }
 
     void add(const QVariantList &row) override
@@ -156,6 +324,7 @@ public:
     {
         if (m_held)
             send();
+        m_writer->drain();
     }
 
 private:
@@ -197,13 +366,23 @@ private:
 
     void send()
     {
+        auto block = std::make_shared<QByteArray>(std::move(m_block));
+        m_block = QByteArray();
+        m_block.reserve(BlockBytes + 64 * 1024);
+        m_held = 0;
+        m_writer->post([this, block] { write(*block); });
+    }
+
+    // On the writer's thread, holding the connection: one COPY statement.
+    void write(const QByteArray &block)
+    {
         const QByteArray sql = m_copySql.toUtf8();
         PGresult *res = PQexec(m_handle, sql.constData());
         const bool started = PQresultStatus(res) == PGRES_COPY_IN;
         PQclear(res);
         if (!started)
             fail();
-        const bool sent = PQputCopyData(m_handle, m_block.constData(), int(m_block.size())) == 1;
+        const bool sent = PQputCopyData(m_handle, block.constData(), int(block.size())) == 1;
         if (PQputCopyEnd(m_handle, sent ? nullptr : "BulkLoad") != 1)
             fail();
         bool ok = sent;
@@ -217,8 +396,6 @@ private:
         }
         if (!ok)
             throw DbError(QStringLiteral("BulkLoad"), m_copySql, error.isEmpty() ? lastError() : error);
-        m_held = 0;
-        m_block.clear();
     }
 
     QString lastError() const { return QString::fromUtf8(PQerrorMessage(m_handle)).trimmed(); }
@@ -230,6 +407,7 @@ private:
     PGconn *m_handle = nullptr;
     QByteArray m_block;
     qint64 m_held = 0;
+    std::optional<Writer> m_writer; // last: gone before the handle's users
 };
 
 } // namespace
