@@ -7,7 +7,8 @@
 
 namespace qandor {
 
-ItemChooserDialog::ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidate> &items, QWidget *parent)
+ItemChooserDialog::ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidate> &items, QWidget *parent,
+                                     const QString &moreByTitle)
     : QDialog(parent), m_desk(desk), m_items(items)
 {
     const ItemTerms &k = desk.terms();
@@ -30,22 +31,8 @@ ItemChooserDialog::ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidat
         columns << g;
         page.columns << c.caption;
     }
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const ItemCandidate &b = m_items.at(i);
-        QVariantList row{QVariant(qlonglong(i))};
-        for (const DeskColumnDef &c : k.chooserColumns) {
-            switch (c.column) {
-            case DeskColumn::Status: row << b.status; break;
-            case DeskColumn::Number: row << b.number; break;
-            case DeskColumn::Title: row << b.title; break;
-            case DeskColumn::Isbn: row << b.isbn; break;
-            case DeskColumn::Issue: row << b.issue; break;
-            case DeskColumn::ClassName: row << b.className; break;
-            default: row << QVariant(); break;
-            }
-        }
-        page.rows.append(row);
-    }
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        page.rows.append(rowOf(i));
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setColumns(columns);
@@ -53,6 +40,25 @@ ItemChooserDialog::ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidat
     m_grid->setKeyField(QStringLiteral("ID"));
     m_grid->setKeyAscending(true);
     m_grid->setPage(page);
+    if (!moreByTitle.isEmpty()) {
+        // The footer counts the rows read until the last batch has come:
+        // counting every match up front is what the first page avoids.
+        m_grid->model()->setIncremental(
+            [this, moreByTitle](const QVariantList *) {
+                QList<QVariantList> rows;
+                try {
+                    const QList<ItemCandidate> next = m_desk.titleMatches(moreByTitle, m_items.last().id, FetchSize);
+                    for (const ItemCandidate &c : next) {
+                        m_items.append(c);
+                        rows.append(rowOf(m_items.size() - 1));
+                    }
+                } catch (const DbError &e) {
+                    m_desk.messages().showDbError(e); // the rows read so far stay
+                }
+                return rows;
+            },
+            -1);
+    }
     if (!m_items.isEmpty())
         m_grid->view()->selectRow(0);
 
@@ -74,6 +80,24 @@ ItemChooserDialog::ItemChooserDialog(LendingDesk &desk, const QList<ItemCandidat
     lay->addWidget(m_grid, 1);
     lay->addLayout(buttons);
     m_grid->view()->setFocus();
+}
+
+QVariantList ItemChooserDialog::rowOf(qsizetype i) const
+{
+    const ItemCandidate &b = m_items.at(i);
+    QVariantList row{QVariant(qlonglong(i))};
+    for (const DeskColumnDef &c : m_desk.terms().chooserColumns) {
+        switch (c.column) {
+        case DeskColumn::Status: row << b.status; break;
+        case DeskColumn::Number: row << b.number; break;
+        case DeskColumn::Title: row << b.title; break;
+        case DeskColumn::Isbn: row << b.isbn; break;
+        case DeskColumn::Issue: row << b.issue; break;
+        case DeskColumn::ClassName: row << b.className; break;
+        default: row << QVariant(); break;
+        }
+    }
+    return row;
 }
 
 int ItemChooserDialog::currentCandidate() const

@@ -155,43 +155,27 @@ ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch k
         return stop(say(m_terms.emptySearch.at(int(kind) - 1), MessageKind::Warning, box));
 
     out.searched = true;
-    QString sql = QStringLiteral("select id,状态,") + m_terms.numberColumn + QLatin1Char(',') + m_terms.titleColumn
-        + QStringLiteral(",标准ISBN,") + (m_terms.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''"))
-        + QStringLiteral(",分类名 from ") + m_terms.itemTable + QStringLiteral(" where ");
-    QVariantList binds;
-    switch (kind) {
-    case ItemSearch::Number:
-        sql += m_terms.numberColumn + QStringLiteral("=?");
-        binds << value;
-        break;
-    case ItemSearch::Isbn:
-        if (m_terms.kind == ItemKind::Magazine) {
-            // The standard ISSN as typed, or the plain ISSN beginning with
-            // its first ten characters, each taken literally.
-            sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral(" like ? escape '\\')");
-            binds << value << dialect().likePattern(firstCharacters(value, 10), Dialect::LikeMode::StartsWith);
-        } else {
-            sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral("=?)");
-            binds << value << value;
-        }
-        break;
-    case ItemSearch::Title:
-        sql += TitleIndex::contains(dialect(), m_terms.itemTable, m_terms.titleColumn, value, binds);
-        break;
-    }
     try {
-        // A title search's text differs every time: kept statements would only fill the cache.
-        const QList<QVariantList> found = lookUp(sql + QStringLiteral(" order by id"), binds, "LendingDesk::addBookBySearch", kind != ItemSearch::Title);
-        for (const QVariantList &q : found) {
-            ItemCandidate c;
-            c.id = q.at(0).toLongLong();
-            c.status = q.at(1).toString().trimmed();
-            c.number = q.at(2).toString().trimmed();
-            c.title = q.at(3).toString().trimmed();
-            c.isbn = q.at(4).toString().trimmed();
-            c.issue = q.at(5).toString().trimmed();
-            c.className = q.at(6).toString().trimmed();
-            out.candidates.append(c);
+        if (kind == ItemSearch::Title) {
+            out.candidates = titleMatches(value, 0, TitlePage);
+            if (out.candidates.size() == TitlePage)
+                out.moreByTitle = value;
+        } else {
+            QString sql = candidateColumns() + QStringLiteral(" from ") + m_terms.itemTable + QStringLiteral(" where ");
+            QVariantList binds;
+            if (kind == ItemSearch::Number) {
+                sql += m_terms.numberColumn + QStringLiteral("=?");
+                binds << value;
+            } else if (m_terms.kind == ItemKind::Magazine) {
+                // The standard ISSN as typed, or the plain ISSN beginning with
+                // its first ten characters, each taken literally.
+                sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral(" like ? escape '\\')");
+                binds << value << dialect().likePattern(firstCharacters(value, 10), Dialect::LikeMode::StartsWith);
+            } else {
+                sql += QStringLiteral("(标准ISBN=? or ") + m_terms.plainIsbnColumn + QStringLiteral("=?)");
+                binds << value << value;
+            }
+            out.candidates = readCandidates(lookUp(sql + QStringLiteral(" order by id"), binds, "LendingDesk::addBookBySearch"));
         }
     } catch (const DbError &e) {
         return stop(dbFailed(e));
@@ -206,6 +190,45 @@ ItemSearchOutcome LendingDesk::addBookBySearch(const QString &text, ItemSearch k
     out.ok = true;
     out.needsChoice = true;
     return out;
+}
+
+QString LendingDesk::candidateColumns() const
+{
+    return QStringLiteral("select id,状态,") + m_terms.numberColumn + QLatin1Char(',') + m_terms.titleColumn + QStringLiteral(",标准ISBN,")
+        + (m_terms.hasIssue ? QStringLiteral("刊次") : QStringLiteral("''")) + QStringLiteral(",分类名");
+}
+
+QList<ItemCandidate> LendingDesk::readCandidates(const QList<QVariantList> &rows)
+{
+    QList<ItemCandidate> out;
+    for (const QVariantList &q : rows) {
+        ItemCandidate c;
+        c.id = q.at(0).toLongLong();
+        c.status = q.at(1).toString().trimmed();
+        c.number = q.at(2).toString().trimmed();
+        c.title = q.at(3).toString().trimmed();
+        c.isbn = q.at(4).toString().trimmed();
+        c.issue = q.at(5).toString().trimmed();
+        c.className = q.at(6).toString().trimmed();
+        out.append(c);
+    }
+    return out;
+}
+
+QList<ItemCandidate> LendingDesk::titleMatches(const QString &text, qint64 afterId, int count)
+{
+    QVariantList binds;
+    const TitleIndex::Source src = TitleIndex::matching(dialect(), m_terms.itemTable, m_terms.titleColumn, text, binds);
+    // The index hands over the matches in id order: a page stops reading
+    // after its rows, however common the text.
+    QString sql = candidateColumns() + QStringLiteral(" from ") + src.from + QStringLiteral(" where ") + src.where;
+    if (afterId > 0) {
+        sql += QStringLiteral(" and ") + src.order + QStringLiteral(">?");
+        binds << afterId;
+    }
+    sql += QStringLiteral(" order by ") + src.order + dialect().limit(count);
+    // A title search's text differs every time: kept statements would only fill the cache.
+    return readCandidates(lookUp(sql, binds, "LendingDesk::titleMatches", false));
 }
 
 QList<ReservationBrief> LendingDesk::othersReservations(const QString &itemNumber)

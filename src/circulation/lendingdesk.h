@@ -55,6 +55,10 @@ struct ItemSearchOutcome : DeskOutcome {
     // addBookToList with the one picked.
     QList<ItemCandidate> candidates;
     bool needsChoice = false;
+    // A title search lists its first LendingDesk::TitlePage matches; when
+    // there may be more, this is the text the chooser fetches them with
+    // (LendingDesk::titleMatches) as it is scrolled.
+    QString moreByTitle;
     // The copy table was searched (steps past the input checks): the screen
     // empties its three search boxes.
     bool searched = false;
@@ -85,6 +89,12 @@ public:
     // through addBookBySearch one by one.
     DeskOutcome loadReader(const QString &text);
     ItemSearchOutcome addBookBySearch(const QString &text, ItemSearch kind);
+    // A title search reads this many matches before the chooser opens.
+    static constexpr int TitlePage = 20;
+    // The copies whose title contains `text` (as the title search takes
+    // it) after the copy `afterId`, in id order, at most `count`: the
+    // chooser's next rows. Throws DbError.
+    QList<ItemCandidate> titleMatches(const QString &text, qint64 afterId, int count);
     // The chooser's pick (and each single search hit). Only a copy on the
     // shelf (在馆 or no status) or reserved ("预定") is listed; a copy another
     // reader reserved is listed only after the operator's yes (default no).
@@ -115,6 +125,9 @@ public:
     void refreshDates();
 
 private:
+    // The chooser's fields of a copy, in ItemCandidate's order.
+    QString candidateColumns() const;
+    static QList<ItemCandidate> readCandidates(const QList<QVariantList> &rows);
     // Waiting reservations of the copy by readers other than the shown one.
     QList<ReservationBrief> othersReservations(const QString &itemNumber);
     LendOutcome refuse(const QString &text, DeskFocus focus = DeskFocus::None);

@@ -200,7 +200,7 @@ void LendingScreen::searchBook(ItemSearch kind)
     QLineEdit *box = kind == ItemSearch::Number ? m_inNum : kind == ItemSearch::Isbn ? m_inIsbn : m_inName;
     const ItemSearchOutcome o = m_desk.addBookBySearch(box->text(), kind);
     if (o.needsChoice) {
-        ItemChooserDialog chooser(m_desk, o.candidates, this);
+        ItemChooserDialog chooser(m_desk, o.candidates, this, o.moreByTitle);
         chooser.exec();
     }
     // After a search (found or not) the three boxes are emptied.

@@ -319,6 +319,36 @@ QString contains(const Dialect &dialect, const QString &table, const QString &co
     return QLatin1Char('(') + narrow + like + QLatin1Char(')');
 }
 
+Source matching(const Dialect &dialect, const QString &table, const QString &column, const QString &text, QVariantList &binds)
+{
+    const qsizetype n = characterCount(text);
+    if (dialect.isServer() || !find(table, column) || n == 0 || text.contains(QChar(0)))
+        return {table, contains(dialect, table, column, text, binds), QStringLiteral("ID")};
+    // The index table in a subquery that shows only the row ID, so that the
+    // trigram table's own title column does not clash with the item table's.
+    // The file flattens it into a join driven by the index in row ID order.
+    QString ft, match;
+    if (n >= 3) {
+        ft = trigramTable(table);
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        match = QStringLiteral("?");
+        binds << QString(QLatin1Char('"') + phrase + QLatin1Char('"'));
+    } else {
+        // Two characters are one whole token: an exact term reads only its
+        // own rows, where a prefix term would first gather every match.
+        ft = pairTable(table);
+        match = QStringLiteral("'\"'||hex(lower(?))||'\"") + (n == 1 ? QStringLiteral("*") : QString()) + QStringLiteral(" OR ")
+            + LongMark + QLatin1Char('\'');
+        binds << text;
+    }
+    binds << dialect.likePattern(text);
+    const QString order = QStringLiteral("索.序");
+    return {QStringLiteral("(select rowid as 序 from ") + ft + QStringLiteral(" where ") + ft + QStringLiteral(" match ") + match
+                + QStringLiteral(") 索 join ") + table + QStringLiteral(" on ") + table + QStringLiteral(".ID=") + order,
+            table + QLatin1Char('.') + column + dialect.likeBound(), order};
+}
+
 QString containsQuoted(const Dialect &dialect, const QString &table, const QString &column, const QString &text)
 {
     QVariantList binds;

@@ -49,6 +49,20 @@ void drop(Database &db);
 QString contains(const Dialect &dialect, const QString &table, const QString &column, const QString &text,
                  QVariantList &binds);
 
+// The rows of `table` whose `column` contains `text` (the condition of
+// contains), as the text after "from" and the condition after "where",
+// plus the key the rows are ordered by: the row ID. On the file the index
+// table drives a join and hands its row IDs over one by one in ID order,
+// so "order by <order> limit n" stops after n rows instead of reading every
+// match first; the server's plan is the planner's. The columns of `table`
+// stay unambiguous in the select list; add "<order> > ?" to go on after a
+// row. The values are appended to `binds` for the from, then the where.
+struct Source {
+    QString from, where, order;
+};
+Source matching(const Dialect &dialect, const QString &table, const QString &column, const QString &text,
+                QVariantList &binds);
+
 // The same condition with the values quoted into the text (Dialect::quote),
 // for conditions kept as text: the search builder's.
 QString containsQuoted(const Dialect &dialect, const QString &table, const QString &column, const QString &text);

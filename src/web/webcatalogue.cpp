@@ -125,10 +125,16 @@ SearchResult WebCatalogue::search(ItemKind kind, SearchField field, const QStrin
     const Dialect &d = m_db.dialect();
     QVariantList binds;
     QString cond;
+    // The rows searched: the title index drives a title search, so that the
+    // scan stops at the cap instead of gathering every match first.
+    QString source = t.table;
     switch (field) {
-    case SearchField::Title:
-        cond = TitleIndex::contains(d, t.table, t.title, text, binds);
+    case SearchField::Title: {
+        const TitleIndex::Source src = TitleIndex::matching(d, t.table, t.title, text, binds);
+        source = src.from;
+        cond = src.where;
         break;
+    }
     case SearchField::Author:
         cond = t.author + d.likeBound();
         binds << d.likePattern(text);
@@ -171,7 +177,7 @@ SearchResult WebCatalogue::search(ItemKind kind, SearchField field, const QStrin
     if (!grouped) {
         auto g = std::make_shared<SearchCache::Grouped>();
         const QString scanned = QStringLiteral("select ") + keyExpr(kind) + QStringLiteral(" as k,") + t.title + QStringLiteral(" as t,")
-                                + t.number + QStringLiteral(" as n from ") + t.table + QStringLiteral(" where ") + cond + QStringLiteral(" and ")
+                                + t.number + QStringLiteral(" as n from ") + source + QStringLiteral(" where ") + cond + QStringLiteral(" and ")
                                 + Public + d.limit(MaxCopiesScanned + 1);
         QSqlQuery q = m_db.exec(QStringLiteral("select k,min(n),sum(count(*)) over () from (") + scanned
                                     + QStringLiteral(") s group by k order by ") + d.textOrder(QStringLiteral("min(t)")) + QStringLiteral(",k")

@@ -67,7 +67,7 @@ struct ClassEntry {
 // The grouped result of a search (its titles' keys and first copies, in
 // the page order) kept a short while and shared by the server's workers:
 // the next page of a search, or the same search by another reader, does
-// not group up to 5,000 copies again. Only which titles match is kept;
+// not group up to WebCatalogue::MaxCopiesScanned copies again. Only which titles match is kept;
 // their copies and statuses are read fresh for every page.
 class SearchCache {
 public:
@@ -99,8 +99,9 @@ public:
     static constexpr int MaxPage = 50;         // deeper pages are not served
     static constexpr int MaxQueryLength = 100; // characters
     // One search looks at no more copies than this: a one-character search
-    // must not walk a million rows.
-    static constexpr int MaxCopiesScanned = 5000;
+    // must not walk a million rows, and grouping the copies is most of a new
+    // search's time. It also bounds the titles to MaxPage pages.
+    static constexpr int MaxCopiesScanned = 1000;
 
     explicit WebCatalogue(Database &db, SearchCache *cache = nullptr) : m_db(db), m_cache(cache) {}
 

@@ -177,7 +177,8 @@ QByteArray results(const QString &library, const SearchForm &form, int page, con
         body += QStringLiteral("<p class=\"msg\">没有找到符合条件的馆藏。</p>");
     } else {
         if (r.truncated)
-            body += QStringLiteral("<p class=\"msg\">符合条件的馆藏太多，只列出了其中一部分，请输入更具体的检索词。</p>");
+            body += QStringLiteral("<p class=\"msg\">符合条件的馆藏超过%1册，只列出了其中%1册所属的书目，请输入更具体的检索词。</p>")
+                        .arg(WebCatalogue::MaxCopiesScanned);
         body += titleList(r.titles);
         const QString base = QStringLiteral("/search?kind=") + kindWord(form.kind) + QStringLiteral("&amp;by=") + fieldWord(form.field)
                              + QStringLiteral("&amp;q=") + urlPart(form.text) + QStringLiteral("&amp;page=");

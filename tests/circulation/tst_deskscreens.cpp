@@ -111,6 +111,8 @@ private slots:
     void lendingFromTheKeyboard();
     void waitingReservationsByShelf();
     void chooserListsThePickedCopy();
+    void chooserReadsMoreTitleMatchesAsItIsScrolled_data();
+    void chooserReadsMoreTitleMatchesAsItIsScrolled();
     void functionKeysFocusTheirBoxes_data();
     void functionKeysFocusTheirBoxes();
     void returnTotalsAreWhatIsStored();
@@ -216,6 +218,55 @@ void TestDeskScreens::chooserListsThePickedCopy()
     QCOMPARE(chooser.result(), int(QDialog::Accepted));
     QCOMPARE(desk.pending().size(), 1);
     QCOMPARE(desk.pending().first().number, QStringLiteral("B1"));
+}
+
+void TestDeskScreens::chooserReadsMoreTitleMatchesAsItIsScrolled_data()
+{
+    QTest::addColumn<bool>("sortFirst");
+    QTest::newRow("scrolled to the end") << false;
+    QTest::newRow("sorted by a column title") << true;
+}
+
+void TestDeskScreens::chooserReadsMoreTitleMatchesAsItIsScrolled()
+{
+    QFETCH(bool, sortFirst);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    const int copies = LendingDesk::TitlePage + ItemChooserDialog::FetchSize + 5;
+    {
+        Transaction tx(t.db());
+        for (int i = 0; i < copies; ++i)
+            f.addBook(QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("长河第%1卷").arg(i));
+        tx.commit();
+    }
+    LendingDesk desk(t.db(), t.sink, Op);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    const ItemSearchOutcome o = desk.addBookBySearch(QStringLiteral("长河"), ItemSearch::Title);
+    QVERIFY(o.needsChoice);
+    ItemChooserDialog chooser(desk, o.candidates, nullptr, o.moreByTitle);
+    GridModel *model = chooser.grid()->model();
+    QCOMPARE(model->rowCount(), LendingDesk::TitlePage);
+    QVERIFY(model->canFetchMore({}));
+    if (sortFirst) {
+        // Number descending: the sort reads every match first.
+        chooser.grid()->sortByColumn(1);
+        chooser.grid()->sortByColumn(1);
+        QCOMPARE(model->text(0, 1), QStringLiteral("L%1").arg(copies - 1, 4, 10, QLatin1Char('0')));
+    } else {
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        for (int i = 0; i < copies; ++i)
+            QCOMPARE(model->text(i, 1), QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    QCOMPARE(model->rowCount(), copies);
+    QCOMPARE(model->footerText(0, 1), QStringLiteral("%1本").arg(copies));
+    // A row read later is picked as one of the first.
+    const int row = sortFirst ? 0 : copies - 1;
+    chooser.grid()->view()->setCurrentIndex(model->index(row, 0));
+    chooser.choose();
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+    QCOMPARE(desk.pending().first().number, QStringLiteral("L%1").arg(copies - 1, 4, 10, QLatin1Char('0')));
 }
 
 void TestDeskScreens::functionKeysFocusTheirBoxes_data()

@@ -38,6 +38,8 @@ private slots:
     void allowanceLimitsTheList();
     void searchesByNumberIsbnAndTitle_data();
     void searchesByNumberIsbnAndTitle();
+    void titleSearchReadsAPageThenTheRest_data();
+    void titleSearchReadsAPageThenTheRest();
     void listRefusesLentAndDuplicateBooks();
     void lostCopyIsNeitherListedNorClaimed_data();
     void lostCopyIsNeitherListedNorClaimed();
@@ -202,6 +204,71 @@ void TestLending::searchesByNumberIsbnAndTitle()
     QCOMPARE(got, found);
     QCOMPARE(o.needsChoice, found.size() > 1);
     QCOMPARE(t.sink.lastText(), message);
+}
+
+void TestLending::titleSearchReadsAPageThenTheRest_data()
+{
+    QTest::addColumn<bool>("magazines");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fewer than a page") << false << LendingDesk::TitlePage - 1 << QStringLiteral("长河");
+    QTest::newRow("exactly a page") << false << LendingDesk::TitlePage << QStringLiteral("长河");
+    QTest::newRow("two characters, pages more") << false << 47 << QStringLiteral("长河");
+    QTest::newRow("one character") << false << 47 << QStringLiteral("长");
+    QTest::newRow("three characters") << false << 47 << QStringLiteral("长河第");
+    QTest::newRow("magazines") << true << 25 << QStringLiteral("长河");
+}
+
+// The first page is the first matches in id order; the chooser's later
+// reads bring the rest, and together they are exactly the plain scan.
+void TestLending::titleSearchReadsAPageThenTheRest()
+{
+    QFETCH(bool, magazines);
+    QFETCH(int, copies);
+    QFETCH(QString, text);
+    QANDOR_TESTDB(t);
+    DeskFixture f(t);
+    stock(f);
+    const ItemKind kind = magazines ? ItemKind::Magazine : ItemKind::Book;
+    {
+        Transaction tx(t.db());
+        // Matches between copies the text is not in (a neighbour's pair 长 + 河 across titles must not count).
+        for (int i = 0; i < copies; ++i) {
+            f.addItem(kind, QStringLiteral("X%1").arg(i), QStringLiteral("大海第%1卷长").arg(i));
+            f.addItem(kind, QStringLiteral("C%1").arg(i), QStringLiteral("长河第%1卷").arg(i));
+            f.addItem(kind, QStringLiteral("Y%1").arg(i), QStringLiteral("河流%1").arg(i));
+        }
+        tx.commit();
+    }
+    const QString table = magazines ? QStringLiteral("期刊资料") : QStringLiteral("图书资料");
+    const QString column = magazines ? QStringLiteral("期刊名称") : QStringLiteral("图书名称");
+    QList<qint64> scanned;
+    QSqlQuery q = t.db().exec(QStringLiteral("select ID from ") + table + QStringLiteral(" where ") + column + t.db().dialect().likeBound()
+                                  + QStringLiteral(" order by ID"),
+                              {t.db().dialect().likePattern(text)});
+    while (q.next())
+        scanned << q.value(0).toLongLong();
+    QVERIFY(scanned.size() >= copies);
+
+    LendingDesk desk(t.db(), t.sink, Op, kind);
+    QVERIFY(desk.loadReader(QStringLiteral("R1")).ok);
+    const ItemSearchOutcome o = desk.addBookBySearch(text, ItemSearch::Title);
+    QVERIFY(o.needsChoice);
+    QList<qint64> got;
+    for (const ItemCandidate &c : o.candidates)
+        got << c.id;
+    QCOMPARE(got, scanned.mid(0, LendingDesk::TitlePage));
+    QCOMPARE(o.moreByTitle, scanned.size() >= LendingDesk::TitlePage ? text : QString());
+    if (!o.moreByTitle.isEmpty()) {
+        for (;;) {
+            const QList<ItemCandidate> next = desk.titleMatches(o.moreByTitle, got.last(), 7);
+            for (const ItemCandidate &c : next)
+                got << c.id;
+            if (next.size() < 7)
+                break;
+        }
+    }
+    QCOMPARE(got, scanned);
 }
 
 void TestLending::listRefusesLentAndDuplicateBooks()

@@ -73,8 +73,28 @@ QList<qint64> ids(Database &db, const QString &sql, const QVariantList &binds)
 }
 
 struct Found {
-    QList<qint64> indexed, quoted, scanned;
+    QList<qint64> indexed, quoted, streamed, scanned;
 };
+
+// The rows of TitleIndex::matching read a few at a time, each page after
+// the last key of the one before, as the desk's chooser reads them.
+QList<qint64> streamedIds(Database &db, const QString &table, const QString &column, const QString &text)
+{
+    QList<qint64> out;
+    for (;;) {
+        QVariantList binds;
+        const TitleIndex::Source src = TitleIndex::matching(db.dialect(), table, column, text, binds);
+        QString sql = QStringLiteral("select ID from ") + src.from + QStringLiteral(" where ") + src.where;
+        if (!out.isEmpty()) {
+            sql += QStringLiteral(" and ") + src.order + QStringLiteral(">?");
+            binds << out.last();
+        }
+        const QList<qint64> page = ids(db, sql + QStringLiteral(" order by ") + src.order + db.dialect().limit(3), binds);
+        out += page;
+        if (page.size() < 3)
+            return out;
+    }
+}
 
 // The rows the title search finds (bound, and with its values quoted in as
 // the search builder keeps it), and those a plain LIKE (ILIKE) scan finds.
@@ -94,7 +114,7 @@ Found searchBothWays(Database &db, const QString &table, const QString &text)
                                       QStringLiteral("select ID from ") + table + QStringLiteral(" where ") + column
                                           + db.dialect().likeBound() + QStringLiteral(" order by ID"),
                                       {db.dialect().likePattern(text)});
-    return {indexed, quoted, scanned};
+    return {indexed, quoted, streamedIds(db, table, column, text), scanned};
 }
 
 void insertTitles(Database &db)
@@ -156,10 +176,11 @@ void TestTitleIndex::findsWhatPlainScanFinds()
     for (const Search &s : Searches) {
         const QString table = u(s.table);
         const QString text = u(s.text);
-        const auto [indexed, quoted, scanned] = searchBothWays(db, table, text);
+        const auto [indexed, quoted, streamed, scanned] = searchBothWays(db, table, text);
         const QString where = t.backendName() + QLatin1Char(' ') + table + QStringLiteral(" \"") + text + QLatin1Char('"');
         QVERIFY2(indexed == scanned, qPrintable(where));
         QVERIFY2(quoted == scanned, qPrintable(where));
+        QVERIFY2(streamed == scanned, qPrintable(where));
         if (!edited.contains(text) && s.hits >= 0)
             QVERIFY2(!scanned.isEmpty() == (s.hits == 1), qPrintable(where));
     }

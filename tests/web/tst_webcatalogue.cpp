@@ -108,6 +108,8 @@ private slots:
     void pages_data();
     void pages();
     void titleGroupsItsCopiesByStatus();
+    void aSearchSaysWhenItLooksAtOnlyTheCap_data();
+    void aSearchSaysWhenItLooksAtOnlyTheCap();
     void aKeptSearchShowsTheStatusesOfNow();
     void valuesAreEscaped();
     void refusesWhatIsNotServed_data();
@@ -182,6 +184,40 @@ void TestWebCatalogue::titleGroupsItsCopiesByStatus()
     const Reply c = lib.get(QStringLiteral("/search?by=publisher&q=%E6%9F%90"));
     QCOMPARE(c.text().count(QStringLiteral("<li class=\"title\">")), 1);
     QVERIFY(c.text().contains(QStringLiteral("在馆 2")));
+}
+
+void TestWebCatalogue::aSearchSaysWhenItLooksAtOnlyTheCap_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("as many copies as the cap: all of them, no word") << int(web::WebCatalogue::MaxCopiesScanned) << false;
+    QTest::newRow("one more: the page says it looked at the cap") << int(web::WebCatalogue::MaxCopiesScanned) + 1 << true;
+}
+
+void TestWebCatalogue::aSearchSaysWhenItLooksAtOnlyTheCap()
+{
+    QFETCH(int, copies);
+    QFETCH(bool, told);
+    QANDOR_TESTDB(t);
+    WebLibrary lib(t);
+    {
+        // Each copy its own title (no ISBN, titles differ), found through the pair index.
+        Transaction tx(lib.db());
+        for (int i = 0; i < copies; ++i)
+            lib.addBookRow(QStringLiteral("L%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("长河第%1卷").arg(i), QString(),
+                           QStringLiteral("在馆"), QStringLiteral("某人"), QStringLiteral("某社"), QStringLiteral("I24"), QStringLiteral("一楼"));
+        tx.commit();
+    }
+    const QString word = QStringLiteral("/search?q=%E9%95%BF%E6%B2%B3&page=");
+    const QString first = lib.get(word + QStringLiteral("1")).text();
+    const QString notice = QStringLiteral("符合条件的馆藏超过%1册，只列出了其中%1册所属的书目，请输入更具体的检索词。")
+                               .arg(web::WebCatalogue::MaxCopiesScanned);
+    QCOMPARE(first.contains(notice), told);
+    // The last page served still lists a full page of titles: the grouping
+    // took every copy up to the cap.
+    const QString last = lib.get(word + QString::number(web::WebCatalogue::MaxPage)).text();
+    QCOMPARE(last.count(QStringLiteral("<li class=\"title\">")), web::WebCatalogue::PageSize);
+    QVERIFY(!last.contains(QStringLiteral("下一页")));
 }
 
 void TestWebCatalogue::valuesAreEscaped()
