@@ -153,7 +153,7 @@ const char *const ImportUsage =
     "（编号、索书号、重复记录）；找到多条记录时导入第一条。每个ISBN输出一行结果；"
     "未找到的ISBN写入“文件名.notfound.txt”（标准输入时写到当前文件夹的 z3950-notfound.txt），以便以后再检索。\n";
 
-// The spreadsheet half of "qandor import": every data row, slices of 1,000
+// The spreadsheet half of "qandor import": every data row, slices of 5,000
 // in a transaction each; the rows not imported with their reasons beside
 // the file.
 int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, const QString &path, int titleRow, int dataRow,
@@ -177,8 +177,8 @@ int importSheet(Database &db, MessageSink &sink, const SheetTarget &target, cons
     }
     QList<SheetRowOutcome> outcomes;
     bool ok = true;
-    for (int i = 0; i < import.rowCount() && ok; i += 1000)
-        ok = import.importSlice(i, 1000, outcomes);
+    for (int i = 0; i < import.rowCount() && ok; i += SheetImport::RowsPerCommit)
+        ok = import.importSlice(i, SheetImport::RowsPerCommit, outcomes);
     int imported = 0;
     QByteArray report = QStringLiteral("行号\t原因\t").toUtf8() + import.titles().join(QLatin1Char('\t')).toUtf8() + '\n';
     for (const SheetRowOutcome &o : outcomes) {
@@ -596,6 +596,16 @@ int importCommand(const QString &appPath, const QStringList &args, QTextStream &
         return 1;
     }
 
+    // An import adds to every index of the item table: a page cache of 64 MB
+    // (the file's default is 2 MB) keeps their pages in memory instead of
+    // spilling and re-reading them at every part.
+    if (db->kind() == DbKind::SqliteFile) {
+        try {
+            db->exec(QStringLiteral("pragma cache_size=-65536"));
+        } catch (const DbError &) {
+            // Only slower without it.
+        }
+    }
     StreamSink sink(err);
     if (sheet)
         return importSheet(*db, sink, *sheet, info.absoluteFilePath(), titleRow, dataRow, ignoreTitles, out, err);

@@ -32,6 +32,26 @@ void lockClassSerial(Database &db, const QString &classCode)
     db.lockKey(QStringLiteral("种次号/") + classCode.trimmed(), "lockClassSerial");
 }
 
+void lockClassSerials(Database &db, const QStringList &classCodes)
+{
+    if (db.kind() != DbKind::PostgresServer)
+        return;
+    constexpr qsizetype Chunk = 500;
+    for (qsizetype from = 0; from < classCodes.size(); from += Chunk) {
+        const qsizetype n = std::min(Chunk, classCodes.size() - from);
+        QVariantList binds;
+        QString rows;
+        for (qsizetype i = 0; i < n; ++i) {
+            rows += (i ? QStringLiteral(",(") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(",?)");
+            binds << QString(QStringLiteral("种次号/") + classCodes.at(from + i).trimmed());
+        }
+        // The sorted subquery is not flattened: the locks are taken row by row in its order.
+        db.exec(QStringLiteral("select count(pg_advisory_xact_lock(hashtext(k))) from (select k from (values ") + rows
+                    + QStringLiteral(") v(n,k) order by n offset 0) s"),
+                binds, "lockClassSerials");
+    }
+}
+
 QString isbnTo13(const QString &text)
 {
     QString s = text.trimmed();

@@ -23,6 +23,9 @@ void makeCallNumber(Database &db, const QString &classCode, const QString &title
 // (on the server; a file database has one writer at a time anyway): every
 // path that hands out 种次号 takes it before reading the highest serial.
 void lockClassSerial(Database &db, const QString &classCode);
+// The same for many classes in one round trip, taken in the order given
+// (callers sort them, so two writers never wait on each other crosswise).
+void lockClassSerials(Database &db, const QStringList &classCodes);
 
 // A 10- or 13-digit ISBN as 13 digits with its check digit recomputed;
 // the text unchanged when a kept character is not a digit.

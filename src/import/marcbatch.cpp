@@ -39,7 +39,9 @@ MarcBatchSummary runMarcBatch(Database &db, MessageSink &messages, const MarcPro
 
     MarcImport import(db, messages, profile);
     bool started = false;
-    constexpr int Part = 1000;
+    // Parts of 5,000 records: memory stays small, and each commit (which
+    // writes the title indexes' new segments) is paid once per 5,000.
+    constexpr int Part = 5000;
     for (bool more = true; more;) {
         QList<MarcRow> rows;
         QList<MarcProblem> notImported;

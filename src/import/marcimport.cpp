@@ -69,6 +69,8 @@ MarcImport::MarcImport(Database &db, MessageSink &messages, const MarcProfile &p
       m_kind(profile.kind == MarcProfile::Kind::Books ? NumberKind::Book : NumberKind::Magazine),
       m_columnWidth(textWidths(numberTable(m_kind)))
 {
+    for (const QString &column : m_profile.columns)
+        m_listWidth << m_columnWidth.value(tableColumn(column));
 }
 
 QDate MarcImport::publicationDate(const QString &text)
@@ -145,6 +147,10 @@ QString MarcImport::numberKey(const QString &text) const
 void MarcImport::findDuplicates()
 {
     m_duplicates.clear();
+    // Rows written by this run are not duplicates: into a catalogue that was
+    // empty when the run began, nothing is.
+    if (m_lastIdBefore <= 0)
+        return;
     const QString titleCol = tableColumn(m_profile.columns.at(m_profile.titleColumn));
     const QString plainCol = m_kind == NumberKind::Book ? QStringLiteral("ISBN") : QStringLiteral("ISSN");
     QHash<QString, QList<qsizetype>> byNumber;
@@ -222,10 +228,9 @@ bool MarcImport::nextRows(const QList<QStringList> &rows)
 
 QString MarcImport::checkWidths(const QStringList &values) const
 {
-    for (qsizetype c = 0; c < m_profile.columns.size(); ++c) {
-        const QString column = tableColumn(m_profile.columns.at(c));
-        const int width = m_columnWidth.value(column);
-        if (width > 0 && values.value(c).size() > width)
+    for (qsizetype c = 0; c < m_listWidth.size(); ++c) {
+        const int width = m_listWidth.at(c);
+        if (width > 0 && c < values.size() && values.at(c).size() > width)
             return m_profile.columns.at(c) + QStringLiteral("超过%1个字符").arg(width);
     }
     return {};
@@ -261,6 +266,27 @@ void MarcImport::callNumber(const QString &cls, const QString &title, const QStr
     serial = ++*it;
     call = cls + QLatin1Char('/') + QString::number(serial);
     m_callNumbers.insert(key, {serial, call});
+}
+
+void MarcImport::readClassSerials(const QStringList &classes)
+{
+    // The highest serial of every class of the slice, read after its lock:
+    // one grouped query a few hundred classes at a time, not one per class.
+    constexpr qsizetype Chunk = 500;
+    for (qsizetype from = 0; from < classes.size(); from += Chunk) {
+        const QStringList part = classes.mid(from, Chunk);
+        QVariantList binds;
+        binds.reserve(part.size());
+        for (const QString &cls : part) {
+            binds << cls;
+            m_classSerial.insert(cls, 0);
+        }
+        QSqlQuery q = m_db.exec(QStringLiteral("select 分类号,max(种次号) from 图书资料 where 分类号 in (")
+                                    + QStringLiteral("?,").repeated(part.size()).chopped(1) + QStringLiteral(") group by 分类号"),
+                                binds, "MarcImport::classSerials");
+        while (q.next())
+            m_classSerial.insert(q.value(0).toString(), q.value(1).toInt());
+    }
 }
 
 std::optional<MarcImportOutcome> MarcImport::buildRow(const QStringList &v, bool duplicate, QVariantList &binds)
@@ -321,7 +347,9 @@ QSqlQuery &MarcImport::insertStatement(int rowCount)
 
 void MarcImport::insertRows(QList<Pending> &rows, QList<MarcImportOutcome> &outcomes)
 {
-    constexpr qsizetype RowsPerStatement = 100;
+    // Many rows a statement: fewer round trips, and the file's title index
+    // writes its pending entries once a statement, not once a row.
+    constexpr qsizetype RowsPerStatement = 250;
     for (int attempt = 0; !rows.isEmpty(); ++attempt) {
         if (attempt > 1000) {
             for (const Pending &p : rows)
@@ -374,8 +402,8 @@ bool MarcImport::importSlice(qsizetype first, qsizetype count, QList<MarcImportO
                     classes << cls;
             classes.sort();
             classes.removeDuplicates();
-            for (const QString &cls : std::as_const(classes))
-                lockClassSerial(m_db, cls);
+            lockClassSerials(m_db, classes);
+            readClassSerials(classes);
         }
         QList<Pending> pending;
         for (qsizetype i = first; i < end; ++i) {

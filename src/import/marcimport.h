@@ -75,6 +75,7 @@ private:
     // meanwhile is written again with the next free number.
     void insertRows(QList<Pending> &rows, QList<MarcImportOutcome> &outcomes);
     QSqlQuery &insertStatement(int rowCount);
+    void readClassSerials(const QStringList &classes);
     QString checkWidths(const QStringList &values) const;
     void callNumber(const QString &cls, const QString &title, const QString &isbn, bool duplicate, int &serial, QString &call);
     QString padded(qlonglong n) const;
@@ -91,6 +92,7 @@ private:
     int m_width = 5;
     qlonglong m_next = 1;
     QHash<QString, int> m_columnWidth;
+    QList<int> m_listWidth; // the table column's width by list column (0: no limit)
     QHash<QString, int> m_classSerial;                       // highest serial per class, read per slice
     QHash<QString, std::pair<int, QString>> m_callNumbers; // class+title+ISBN of this part of the run
     QSet<size_t> m_earlierCalls;                           // hashes of those of earlier parts

@@ -70,6 +70,9 @@ const SheetTarget &sheetTarget(SheetTarget::Kind kind)
 SheetImport::SheetImport(Database &db, MessageSink &messages, const SheetTarget &target)
     : m_db(db), m_messages(messages), m_target(target), m_columns(tableColumns(target.table, target.leftOut))
 {
+    const QStringList names = columnNames();
+    m_numberAt = int(names.indexOf(target.numberColumn));
+    m_nameAt = int(names.indexOf(target.nameColumn));
 }
 
 QStringList SheetImport::columnNames() const
@@ -98,6 +101,7 @@ bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow)
 bool SheetImport::setSheet(const SheetData &sheet, int titleRow, int dataRow, QString *problem, bool *isError)
 {
     m_sheet = nullptr;
+    m_inserts.clear();
     m_titles.clear();
     m_rows.clear();
     m_written = 0;
@@ -237,13 +241,53 @@ SheetImport::Converted SheetImport::convert(int r) const
         }
         }
     }
-    const int numberAt = int(columnNames().indexOf(m_target.numberColumn));
-    const int nameAt = int(columnNames().indexOf(m_target.nameColumn));
+    const int numberAt = m_numberAt, nameAt = m_nameAt;
     if (numberAt < 0 || numberAt >= n || out.values.at(numberAt).toString().isEmpty())
         return fail(m_target.numberColumn, QStringLiteral("不能为空"));
     if (nameAt < 0 || nameAt >= n || out.values.at(nameAt).toString().isEmpty())
         return fail(m_target.nameColumn, QStringLiteral("不能为空"));
     return out;
+}
+
+QSqlQuery &SheetImport::insertStatement(const QStringList &columns, int rowCount)
+{
+    auto it = m_inserts.find(rowCount);
+    if (it == m_inserts.end()) {
+        const QString row = QLatin1Char('(') + QStringLiteral("?,").repeated(columns.size()).chopped(1) + QLatin1Char(')');
+        QString rows = row;
+        for (int i = 1; i < rowCount; ++i)
+            rows += QLatin1Char(',') + row;
+        it = m_inserts.insert(rowCount, m_db.prepare(QStringLiteral("insert into ") + m_target.table + QStringLiteral(" (")
+                                                         + columns.join(QLatin1Char(',')) + QStringLiteral(") values ") + rows
+                                                         + QStringLiteral(" on conflict do nothing returning ") + m_target.numberColumn,
+                                                     "SheetImport::insert"));
+    }
+    return *it;
+}
+
+void SheetImport::insertRows(const QStringList &columns, const QList<Pending> &rows, QList<SheetRowOutcome> &outcomes,
+                             int numberAt)
+{
+    if (rows.isEmpty())
+        return;
+    QVariantList binds;
+    binds.reserve(rows.size() * columns.size());
+    for (const Pending &p : rows)
+        binds += p.values;
+    QSqlQuery &q = insertStatement(columns, int(rows.size()));
+    m_db.execPrepared(q, binds, "SheetImport::insert");
+    QSet<QString> written;
+    while (q.next())
+        written.insert(q.value(0).toString());
+    q.finish();
+    for (const Pending &p : rows) {
+        const QString number = p.values.at(numberAt).toString();
+        SheetRowOutcome &o = outcomes[p.outcome];
+        if (written.contains(number))
+            o.imported = true;
+        else
+            o.reason = QStringLiteral("编号已存在：") + number;
+    }
 }
 
 bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outcomes)
@@ -275,9 +319,7 @@ bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outc
         columns << QStringLiteral("状态") << QStringLiteral("密码");
         break;
     }
-    const QString sql = QStringLiteral("insert into ") + m_target.table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-        + QStringLiteral(") values (") + QStringLiteral("?,").repeated(columns.size()).chopped(1)
-        + QStringLiteral(") on conflict do nothing");
+    const int numberAt = int(names.indexOf(m_target.numberColumn));
     try {
         Transaction tx(m_db);
         if (m_target.kind == SheetTarget::Readers && m_readerTypes.isEmpty()) {
@@ -288,7 +330,16 @@ bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outc
                     m_prepaidTypes.insert(q.value(0).toString().trimmed());
             }
         }
-        QSqlQuery insert = m_db.prepare(sql, "SheetImport::insert");
+        // Rows that passed their checks wait here and go in many to a
+        // statement; a row whose number is already taken is not inserted
+        // and not returned, and fails with the number.
+        QList<Pending> pending;
+        QSet<QString> pendingNumbers;
+        auto flush = [&] {
+            insertRows(columns, pending, outcomes, numberAt);
+            pending.clear();
+            pendingNumbers.clear();
+        };
         for (int i = first; i < end; ++i) {
             const int r = m_rows.at(i);
             SheetRowOutcome o{r, false, {}, cellsOf(r)};
@@ -326,15 +377,21 @@ bool SheetImport::importSlice(int first, int count, QList<SheetRowOutcome> &outc
                 }
             }
             if (v.error.isEmpty()) {
-                m_db.execPrepared(insert, v.values, "SheetImport::insert");
-                if (insert.numRowsAffected() > 0)
-                    o.imported = true;
-                else
-                    v.error = QStringLiteral("编号已存在：") + v.values.at(names.indexOf(m_target.numberColumn)).toString();
+                const QString number = v.values.at(numberAt).toString();
+                // The same number twice in one statement would come back
+                // once: the later row waits for the next statement, where
+                // the earlier one's number is taken.
+                if (pendingNumbers.contains(number))
+                    flush();
+                pendingNumbers.insert(number);
+                pending.append(Pending{int(outcomes.size()), std::move(v.values)});
             }
             o.reason = v.error;
             outcomes << o;
+            if (pending.size() == RowsPerStatement)
+                flush();
         }
+        flush();
         tx.commit();
         for (int i = before; i < outcomes.size(); ++i)
             m_written += outcomes.at(i).imported;

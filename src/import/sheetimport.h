@@ -5,6 +5,7 @@
 #include "import/spreadsheet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -76,6 +77,10 @@ public:
     // import) in one transaction. False on a database error: shown, nothing
     // of the slice written, its rows failed with the reason.
     bool importSlice(int first, int count, QList<SheetRowOutcome> &outcomes);
+    // Rows a window-less import commits at a time: few commits (each one
+    // writes the title indexes' new segments), short enough that a desk
+    // waiting on the file or a class lock waits well under a second.
+    static constexpr int RowsPerCommit = 5000;
 
 private:
     struct Converted {
@@ -83,6 +88,13 @@ private:
         QString error;
     };
     Converted convert(int sheetRow) const;
+    struct Pending {
+        int outcome; // index into the outcomes
+        QVariantList values;
+    };
+    static constexpr qsizetype RowsPerStatement = 250;
+    QSqlQuery &insertStatement(const QStringList &columns, int rowCount);
+    void insertRows(const QStringList &columns, const QList<Pending> &rows, QList<SheetRowOutcome> &outcomes, int numberAt);
     QString cellText(const SheetCell &c) const;
 
     Database &m_db;
@@ -91,10 +103,12 @@ private:
     QDate m_today = QDate::currentDate();
     qint64 m_written = 0; // rows committed since the sheet was set
     QList<SheetColumn> m_columns;
+    int m_numberAt = -1, m_nameAt = -1; // in m_columns
     QStringList m_titles;
     QList<int> m_rows; // sheet row numbers to import
     const SheetData *m_sheet = nullptr;
     QSet<QString> m_readerTypes, m_prepaidTypes;
+    QHash<int, QSqlQuery> m_inserts; // by rows per statement, for the sheet as set
 };
 
 } // namespace qandor

@@ -95,6 +95,8 @@ private slots:
     void notASpreadsheetIsRefused();
     void booksByPositionWithDefaults();
     void badCellsFailTheirRowOnly();
+    void repeatedNumberIsWrittenOnce_data();
+    void repeatedNumberIsWrittenOnce();
     void magazinesFillThePlainIssn();
     void readersGetTheEditorsChecks();
     void importedReadersCannotLogInOnTheWeb();
@@ -300,6 +302,41 @@ void TestSheetImport::badCellsFailTheirRowOnly()
     QVERIFY(out[6].imported);
     QCOMPARE(t.db().scalar(s("select count(*) from 图书资料")).toInt(), 3);
     QCOMPARE(t.db().scalar(s("select 图书名称 from 图书资料 where 图书编号='B9'")).toString(), s("旧书"));
+}
+
+void TestSheetImport::repeatedNumberIsWrittenOnce_data()
+{
+    QTest::addColumn<int>("slice");
+    // Rows go to the database many to a statement: a number repeated in the
+    // same statement must fail like one repeated across transactions.
+    QTest::newRow("one transaction") << 1000;
+    QTest::newRow("a transaction a row") << 1;
+    QTest::newRow("two rows a transaction") << 2;
+}
+
+void TestSheetImport::repeatedNumberIsWrittenOnce()
+{
+    QFETCH(int, slice);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    t.db().exec(s("insert into 图书资料 (图书编号,图书名称) values ('C9','旧书')"));
+    SheetData sheet;
+    QVERIFY(readCsv(s("图书编号,图书名称\nC1,甲\nC1,乙\nC2,丙\nC9,丁\nC2,戊\nC3,己\n").toUtf8(), sheet));
+    SheetImport import(t.db(), t.sink, sheetTarget(SheetTarget::Books));
+    QVERIFY(import.setSheet(sheet, 1, 2));
+    QList<SheetRowOutcome> out;
+    for (int i = 0; i < import.rowCount(); i += slice)
+        QVERIFY(import.importSlice(i, slice, out));
+    QCOMPARE(out.size(), 6);
+    const QStringList reasons{out[0].reason, out[1].reason, out[2].reason, out[3].reason, out[4].reason, out[5].reason};
+    QCOMPARE(reasons, (QStringList{QString(), s("编号已存在：C1"), QString(), s("编号已存在：C9"), s("编号已存在：C2"), QString()}));
+    const QList<bool> imported{out[0].imported, out[1].imported, out[2].imported, out[3].imported, out[4].imported, out[5].imported};
+    QCOMPARE(imported, (QList<bool>{true, false, true, false, false, true}));
+    QSqlQuery q = t.db().exec(s("select 图书编号,图书名称 from 图书资料 order by 图书编号"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+    QCOMPARE(rows, (QStringList{s("C1:甲"), s("C2:丙"), s("C3:己"), s("C9:旧书")}));
 }
 
 void TestSheetImport::magazinesFillThePlainIssn()
