@@ -129,14 +129,18 @@ bool CollectionAnalysis::load(int index)
             + d.countOrZero(held) + QStringLiteral(" as 馆藏数量,") + d.sumOrZero(QStringLiteral("C.借出次数"))
             + QStringLiteral(" as 合计借阅次数,") + d.countOrZero(QStringLiteral("case when ") + lost + QStringLiteral(" then C.id end"))
             + QStringLiteral(" as 遗失数量 from ") + copies + QStringLiteral(" C group by C.") + c;
+        // "cross join" keeps the loans as the outer table on the file: its
+        // statistics see two status words in equal parts and would rather
+        // walk every copy in group order, probing the loans once per copy.
+        // The server plans it as any inner join.
         const QString out = QStringLiteral("select C.") + c + QStringLiteral(" as 分组值,count(*) as 借出数量 from ") + loans
-            + QStringLiteral(" L join ") + copies + QStringLiteral(" C on C.") + key + QStringLiteral("=L.") + key
-            + QStringLiteral(" where L.状态=? group by C.") + c;
+            + QStringLiteral(" L cross join ") + copies + QStringLiteral(" C where C.") + key + QStringLiteral("=L.") + key
+            + QStringLiteral(" and L.状态=? group by C.") + c;
         // A plain equality join (hashed or indexed); a NULL group, possible
         // only when another desk wrote one since the clean-up above, counts
         // its loans on its own.
-        const QString nullOut = QStringLiteral("(select count(*) from ") + loans + QStringLiteral(" L join ") + copies
-            + QStringLiteral(" C on C.") + key + QStringLiteral("=L.") + key + QStringLiteral(" where L.状态=? and C.") + c
+        const QString nullOut = QStringLiteral("(select count(*) from ") + loans + QStringLiteral(" L cross join ") + copies
+            + QStringLiteral(" C where C.") + key + QStringLiteral("=L.") + key + QStringLiteral(" and L.状态=? and C.") + c
             + QStringLiteral(" is null)");
         const QString sql = QStringLiteral("select G.分组值 as ") + c + QStringLiteral(",G.总价格,G.馆藏数量,")
             + d.percentOf(QStringLiteral("G.馆藏数量"), QStringLiteral("sum(G.馆藏数量) over ()")) + QStringLiteral(" as 所占比率,")
