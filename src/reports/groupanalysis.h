@@ -26,15 +26,17 @@ public:
     virtual ~GroupAnalysis() = default;
 
     const PageRows &rows() const { return m_rows; }
-    // Number of copies the shares are taken of (read on every load); lost
+    // Number of copies the shares are taken of (found by every load); lost
     // copies are not held and not among them.
     qint64 total() const { return m_total; }
 
 protected:
     // Runs the grouping; false (the error shown) on a database failure.
-    bool run(const QString &sql, const QVariantList &binds, const char *where);
-    // Copies held: all but those marked lost (遗失).
-    qint64 countHeld(const QString &table);
+    // When `totalColumn` is given, the statement's column of that name
+    // (and any after it) is not shown: its value is the whole (total()).
+    bool run(const QString &sql, const QVariantList &binds, const char *where, const QString &totalColumn = {});
+    // The sum of a count column over the rows loaded.
+    qint64 columnSum(const QString &column) const;
     // True for a lost copy's status column, compared trimmed.
     static QString lostSql(const QString &column);
     // NULL and empty text must fall into one group: NULLs become empty text.

@@ -231,6 +231,8 @@ private slots:
     void analysisScreens();
     void groupingsMatchNestedForms_data();
     void groupingsMatchNestedForms();
+    void analysesMatchAPlainGrouping_data();
+    void analysesMatchAPlainGrouping();
 };
 
 void TestStatistics::emptyDayIsZero()
@@ -1000,6 +1002,145 @@ void TestStatistics::groupingsMatchNestedForms()
     }
     QVERIFY(expected.size() > 1);
     QCOMPARE(actual, expected);
+}
+
+void TestStatistics::analysesMatchAPlainGrouping_data()
+{
+    QTest::addColumn<QString>("analysis");   // books, magazines, classes, batches
+    QTest::addColumn<int>("choice");         // the grouping of books and magazines
+    const char *books[] = {"by title", "by class name", "by author", "by publisher", "by language", "by format", "by print", "by shelf"};
+    for (int i = 0; i < 8; ++i)
+        QTest::newRow(books[i]) << QStringLiteral("books") << i;
+    QTest::newRow("magazines by title") << QStringLiteral("magazines") << 0;
+    QTest::newRow("magazines by shelf") << QStringLiteral("magazines") << 7;
+    QTest::newRow("root classes") << QStringLiteral("classes") << 0;
+    QTest::newRow("batches") << QStringLiteral("batches") << 0;
+}
+
+// Every analysis, after a run of catalogue and desk changes (copies added,
+// edited, marked lost and found again, deleted, lent and returned, some
+// lent twice, lost while out, NULL and blank grouping values), gives the
+// figures of the plainest statement: every copy looked at on its own.
+void TestStatistics::analysesMatchAPlainGrouping()
+{
+    QFETCH(QString, analysis);
+    QFETCH(int, choice);
+    QANDOR_TESTDB(t);
+    t.createDelivered();
+    const bool magazines = analysis == QStringLiteral("magazines");
+    const QString copies = magazines ? QStringLiteral("期刊资料") : QStringLiteral("图书资料");
+    const QString loans = magazines ? QStringLiteral("期刊借阅信息") : QStringLiteral("图书借阅信息");
+    const QString key = magazines ? QStringLiteral("期刊编号") : QStringLiteral("图书编号");
+    const QString titleColumn = magazines ? QStringLiteral("期刊名称") : QStringLiteral("图书名称");
+    const QString person = magazines ? QStringLiteral("主编信息") : QStringLiteral("作者信息");
+    const QStringList classes{QStringLiteral("A1"), QStringLiteral("a7"), QStringLiteral("I247"), QStringLiteral("TP3"),
+                              QStringLiteral("W1"), QString(), QStringLiteral("")};
+    const auto text = [](const QString &v) { return v.isNull() ? QVariant() : QVariant(v); };
+    const auto lend = [&](const QString &number, bool open) {
+        t.db().exec(QStringLiteral("insert into ") + loans + QStringLiteral(" (") + key
+                        + QStringLiteral(",读者编号,借出日期,应还日期,状态) values (?,?,?,?,?)"),
+                    {number, QStringLiteral("R1"), Today.addDays(-5), Today.addDays(5), open ? Status::Loan::Open : Status::Loan::Returned});
+    };
+    {
+        Transaction tx(t.db());
+        for (int i = 1; i <= 80; ++i) {
+            const QString number = QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+            // Titles are never blank here: the plain form counts a NULL
+            // title as one title through coalesce.
+            QString columns = key + QLatin1Char(',') + titleColumn + QStringLiteral(",分类号,分类名,") + person
+                + QStringLiteral(",出版社,语种,开本,印刷版面,存放位置,定价,借出次数,状态");
+            QVariantList values{number, i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("题名%1").arg(i % 13)),
+                                text(classes.at(i % classes.size())), text(i % 5 == 0 ? QString() : QStringLiteral("类%1").arg(i % 4)),
+                                text(i % 7 == 0 ? QString() : QStringLiteral("O'Brien %1").arg(i % 3)),
+                                text(i % 4 == 0 ? QString() : i % 4 == 1 ? QStringLiteral("") : QStringLiteral("社\"%1\"").arg(i % 2)),
+                                text(i % 6 == 0 ? QString() : QStringLiteral("中文")), QStringLiteral("%1开").arg(16 + i % 3 * 16),
+                                text(i % 9 == 0 ? QString() : QStringLiteral("平装")), QStringLiteral("架%1").arg(i % 5),
+                                QVariant::fromValue(Money::fromFen(i * 137 + i % 3)), i % 5,
+                                i % 17 == 0 ? QStringLiteral(" 遗失") : Status::Copy::OnShelf};
+            if (!magazines) {
+                columns += QStringLiteral(",批次");
+                values << text(i % 10 == 0 ? QString() : QStringLiteral("2026-%1").arg(i % 3 + 1));
+            }
+            QStringList marks;
+            for (int v = 0; v < values.size(); ++v)
+                marks << QStringLiteral("?");
+            t.db().exec(QStringLiteral("insert into ") + copies + QStringLiteral(" (") + columns + QStringLiteral(") values (")
+                            + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                        values);
+            if (i % 4 == 0)
+                lend(number, true);
+            if (i % 6 == 0)
+                lend(number, false);
+            if (i % 20 == 0)
+                lend(number, true);   // out twice (an old row never closed)
+        }
+        lend(QStringLiteral("NOSUCH"), true);
+        tx.commit();
+    }
+    // Later work at the desks and in the catalogue.
+    const auto run = [&](const QString &sql, const QVariantList &binds) { t.db().exec(sql, binds); };
+    run(QStringLiteral("update ") + copies + QStringLiteral(" set 分类号=?,存放位置=?,定价=? where ") + key + QStringLiteral("=?"),
+        {QStringLiteral("I11"), QStringLiteral("架9"), QVariant::fromValue(yuan("99.99")), QStringLiteral("C0003")});
+    if (!magazines)
+        run(QStringLiteral("update 图书资料 set 批次=? where 图书编号 in ('C0003','C0021')"), {QStringLiteral("2026-9")});
+    run(QStringLiteral("update ") + copies + QStringLiteral(" set 状态=? where ") + key + QStringLiteral(" in ('C0004','C0005')"),
+        {Status::Copy::Lost});
+    run(QStringLiteral("update ") + copies + QStringLiteral(" set 状态=? where ") + key + QStringLiteral("=?"),
+        {Status::Copy::OnShelf, QStringLiteral("C0017")});
+    run(QStringLiteral("delete from ") + copies + QStringLiteral(" where ") + key + QStringLiteral(" in ('C0008','C0030')"), {});
+    run(QStringLiteral("update ") + loans + QStringLiteral(" set 状态=? where ") + key + QStringLiteral("=?"),
+        {Status::Loan::Returned, QStringLiteral("C0012")});
+    lend(QStringLiteral("C0013"), true);
+    run(QStringLiteral("insert into ") + copies + QStringLiteral(" (") + key + QLatin1Char(',') + titleColumn
+            + QStringLiteral(",分类号,存放位置,定价,状态) select ?,") + titleColumn + QStringLiteral(",分类号,存放位置,定价,状态 from ") + copies
+            + QStringLiteral(" where ") + key + QStringLiteral("='C0001'"),
+        {QStringLiteral("C0901")});
+
+    const Dialect &d = t.db().dialect();
+    const QString lost = QStringLiteral("coalesce(trim(C.状态),'')='遗失'");
+    const QString heldCount = QStringLiteral("(select count(*) from ") + copies + QStringLiteral(" C where not ") + lost + QLatin1Char(')');
+    QString plain;
+    QVariantList binds;
+    std::unique_ptr<GroupAnalysis> a;
+    if (analysis == QStringLiteral("books") || magazines) {
+        auto c = std::make_unique<CollectionAnalysis>(t.db(), t.sink, magazines ? CollectionAnalysis::Magazines : CollectionAnalysis::Books);
+        QVERIFY(c->load(choice));
+        const QString g = c->choices().at(choice).column;
+        plain = QStringLiteral("select C.") + g + QLatin1Char(',')
+            + d.moneySumOrZero(QStringLiteral("case when ") + lost + QStringLiteral(" then 0 else C.定价 end")) + QStringLiteral(" as 总价格,")
+            + QStringLiteral("sum(case when ") + lost + QStringLiteral(" then 0 else 1 end) as 馆藏数量,")
+            + d.percentOf(QStringLiteral("sum(case when ") + lost + QStringLiteral(" then 0 else 1 end)"), heldCount)
+            + QStringLiteral(" as 所占比率,sum(C.未还) as 当前借出数量,sum(C.借出次数) as 合计借阅次数,sum(case when ") + lost
+            + QStringLiteral(" then 1 else 0 end) as 遗失数量 from (select X.*,(select count(*) from ") + loans + QStringLiteral(" L where L.")
+            + key + QStringLiteral("=X.") + key + QStringLiteral(" and L.状态=?) as 未还 from ") + copies + QStringLiteral(" X) C group by C.") + g;
+        binds = {Status::Loan::Open};
+        a = std::move(c);
+    } else if (analysis == QStringLiteral("classes")) {
+        auto c = std::make_unique<ClassAnalysis>(t.db(), t.sink);
+        QVERIFY(c->load());
+        // Each held copy under the first root row of its letter, whatever the case.
+        plain = QStringLiteral("select Z.mark || '-' || Z.name as 中图分类法根类型名称,count(distinct coalesce(C.图书名称,'(无)')) as 种数,"
+                               "count(*) as 册数,")
+            + d.moneySumOrZero(QStringLiteral("C.定价")) + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("count(*)"), heldCount)
+            + QStringLiteral(" as 所占比率 from (select X.*,(select min(Y.id) from ZTR_FLAG Y where lower(Y.mark)=lower(substr(X.分类号,1,1))) as 根 "
+                             "from 图书资料 X) C join ZTR_FLAG Z on Z.id=C.根 where not ")
+            + lost + QStringLiteral(" group by Z.id,Z.mark,Z.name");
+        a = std::move(c);
+    } else {
+        auto c = std::make_unique<BatchAnalysis>(t.db(), t.sink);
+        QVERIFY(c->load());
+        plain = QStringLiteral("select C.批次,min(") + d.textOrder(QStringLiteral("C.图书编号")) + QStringLiteral(") || ' - ' || max(")
+            + d.textOrder(QStringLiteral("C.图书编号"))
+            + QStringLiteral(") as 范围,count(distinct coalesce(C.图书名称,'(无)')) as 种数,count(*) as 册数,")
+            + d.moneySumOrZero(QStringLiteral("C.定价")) + QStringLiteral(" as 总金额,") + d.percentOf(QStringLiteral("count(*)"), heldCount)
+            + QStringLiteral(" as 所占比率 from 图书资料 C where not ") + lost + QStringLiteral(" group by C.批次");
+        a = std::move(c);
+    }
+    const QStringList expected = normalisedRows(t.db().exec(plain, binds));
+    QVERIFY(expected.size() > 1);
+    QCOMPARE(normalisedRows(a->rows()), expected);
+    QCOMPARE(a->total(), t.db().scalar(QStringLiteral("select ") + heldCount).toLongLong());
+    QVERIFY(t.sink.entries.isEmpty());
 }
 
 QTEST_MAIN(TestStatistics)
