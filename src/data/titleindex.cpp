@@ -319,9 +319,22 @@ QString contains(const Dialect &dialect, const QString &table, const QString &co
     return QLatin1Char('(') + narrow + like + QLatin1Char(')');
 }
 
-Source matching(const Dialect &dialect, const QString &table, const QString &column, const QString &text, QVariantList &binds)
+Source matching(const Dialect &dialect, const QString &table, const QString &column, const QString &text, QVariantList &binds,
+                Reading reading)
 {
     const qsizetype n = characterCount(text);
+    if (dialect.isServer() && reading == Reading::Capped && find(table, column) && n > 0 && n <= 2 && !text.contains(QChar(0))
+        && !text.contains(QChar(0x130))) {
+        // The planner would otherwise AND the pair index with a trigram scan
+        // of the ilike that, for a pattern without a trigram, returns every
+        // row (a third of a second at a million copies). `||''` is the same
+        // text to ilike, but no longer the indexed column.
+        binds << text << dialect.likePattern(text);
+        return {table,
+                QStringLiteral("(") + PairFunction + QLatin1Char('(') + column + QStringLiteral(") @> array[lower(cast(? as text))] and (")
+                    + column + QStringLiteral("||'')") + dialect.likeBound() + QLatin1Char(')'),
+                QStringLiteral("ID")};
+    }
     if (dialect.isServer() || !find(table, column) || n == 0 || text.contains(QChar(0)))
         return {table, contains(dialect, table, column, text, binds), QStringLiteral("ID")};
     // The index table in a subquery that shows only the row ID, so that the

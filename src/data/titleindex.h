@@ -60,8 +60,14 @@ QString contains(const Dialect &dialect, const QString &table, const QString &co
 struct Source {
     QString from, where, order;
 };
+// Ordered: the caller reads the rows in `order` (the desk's pages). Capped:
+// the caller takes any rows up to a cap, in no order (the web's grouping);
+// on the server the exact ilike of one or two characters is then kept off
+// the trigram index, whose scan of such a short pattern reads every entry
+// of it, and the pair index alone narrows the rows.
+enum class Reading { Ordered, Capped };
 Source matching(const Dialect &dialect, const QString &table, const QString &column, const QString &text,
-                QVariantList &binds);
+                QVariantList &binds, Reading reading = Reading::Ordered);
 
 // The same condition with the values quoted into the text (Dialect::quote),
 // for conditions kept as text: the search builder's.

@@ -130,7 +130,7 @@ SearchResult WebCatalogue::search(ItemKind kind, SearchField field, const QStrin
     QString source = t.table;
     switch (field) {
     case SearchField::Title: {
-        const TitleIndex::Source src = TitleIndex::matching(d, t.table, t.title, text, binds);
+        const TitleIndex::Source src = TitleIndex::matching(d, t.table, t.title, text, binds, TitleIndex::Reading::Capped);
         source = src.from;
         cond = src.where;
         break;

@@ -73,7 +73,7 @@ QList<qint64> ids(Database &db, const QString &sql, const QVariantList &binds)
 }
 
 struct Found {
-    QList<qint64> indexed, quoted, streamed, scanned;
+    QList<qint64> indexed, quoted, streamed, capped, scanned;
 };
 
 // The rows of TitleIndex::matching read a few at a time, each page after
@@ -114,7 +114,12 @@ Found searchBothWays(Database &db, const QString &table, const QString &text)
                                       QStringLiteral("select ID from ") + table + QStringLiteral(" where ") + column
                                           + db.dialect().likeBound() + QStringLiteral(" order by ID"),
                                       {db.dialect().likePattern(text)});
-    return {indexed, quoted, streamedIds(db, table, column, text), scanned};
+    // Read as the web's grouping reads it: any rows up to a cap, no order.
+    QVariantList cappedBinds;
+    const TitleIndex::Source cap = TitleIndex::matching(db.dialect(), table, column, text, cappedBinds, TitleIndex::Reading::Capped);
+    QList<qint64> capped = ids(db, QStringLiteral("select ID from ") + cap.from + QStringLiteral(" where ") + cap.where, cappedBinds);
+    std::sort(capped.begin(), capped.end());
+    return {indexed, quoted, streamedIds(db, table, column, text), capped, scanned};
 }
 
 void insertTitles(Database &db)
@@ -176,11 +181,12 @@ void TestTitleIndex::findsWhatPlainScanFinds()
     for (const Search &s : Searches) {
         const QString table = u(s.table);
         const QString text = u(s.text);
-        const auto [indexed, quoted, streamed, scanned] = searchBothWays(db, table, text);
+        const auto [indexed, quoted, streamed, capped, scanned] = searchBothWays(db, table, text);
         const QString where = t.backendName() + QLatin1Char(' ') + table + QStringLiteral(" \"") + text + QLatin1Char('"');
         QVERIFY2(indexed == scanned, qPrintable(where));
         QVERIFY2(quoted == scanned, qPrintable(where));
         QVERIFY2(streamed == scanned, qPrintable(where));
+        QVERIFY2(capped == scanned, qPrintable(where));
         if (!edited.contains(text) && s.hits >= 0)
             QVERIFY2(!scanned.isEmpty() == (s.hits == 1), qPrintable(where));
     }
